@@ -1,0 +1,36 @@
+// Start-up, the fixed 50 Hz loop and shutdown.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <allegro.h>
+
+extern std::atomic<int32_t> gTickCount;    // 200 Hz ticks not yet consumed
+extern uint32_t gFrameCounter;             // passes completed since start-up
+extern std::atomic<bool> gQuitRequested;   // close button or no display mode
+
+void onTimerTick();
+void onCloseButton();
+
+// What the end of a pass does with the pending ticks.
+struct PacingDecision {
+    int restMs;    // milliseconds to rest, or -1 when the backlog is dropped
+    bool skipDraw; // the next pass does not draw
+};
+PacingDecision decidePacing(int32_t ticks, uint32_t frameCounter);
+
+// Everything the loop keeps between passes.
+struct LoopState {
+    bool fullScreen = false;
+    bool highRes = false;
+    PALETTE palette;
+    bool prevEsc = false, prevEnter = false, prevF2 = false;
+    bool skipDraw = false;
+};
+
+// Applies the remembered display mode with the 640x480 window fallback.
+void applyDisplayMode(LoopState& s);
+// One pass without the pacing sleep: update, Escape, transition, draw,
+// screenshot, present, display keys. Returns false when the stack emptied.
+bool runPassWork(LoopState& s);
+// The whole program: start-up, loop, shutdown. Returns the exit status.
+int runGame();
