@@ -1,0 +1,3 @@
+#include "app/saved_state.h"
+
+int32_t gHighestCity = 1;

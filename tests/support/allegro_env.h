@@ -1,0 +1,10 @@
+// Shared set-up for tests that need Allegro: a window under Xvfb (for
+// SCREEN_W/SCREEN_H) and 8-bit memory bitmaps to draw into.
+#pragma once
+#include <allegro.h>
+
+// Initialises Allegro once and opens a windowed 8-bit mode of the given size
+// (again only when the size changes). Returns false without a display.
+bool openTestWindow(int width = 640, int height = 480);
+// A cleared 8-bit memory bitmap; the caller destroys it.
+BITMAP* createTestBitmap(int width, int height);
