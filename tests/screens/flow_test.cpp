@@ -186,8 +186,9 @@ TEST_F(FlowTest, EscapeFromEveryDepthReturnsToAFreshTitle) {
         runPass();
         EXPECT_EQ(stackShape(), "Title");
         EXPECT_EQ(static_cast<TitleScreen*>(topScreen())->frame, 0);
-        if (c.depth != AtControls)
+        if (c.depth != AtControls) {
             EXPECT_EQ(gHighestCity, 1) << "leaving the game still counts the city shown";
+        }
         runPass(); // Escape still held: only a new press counts
         EXPECT_EQ(stackShape(), "Title");
         setKey(KEY_ESC, false);
