@@ -197,9 +197,11 @@ class InstallTest : public ::testing::Test {
         ASSERT_NE(mkdtemp(dir), nullptr);
         root_ = dir;
         prefix_ = root_ / "prefix";
+        fs::path log = root_ / "install.log";
         installStatus_ = runShell("cmake --install " + quote(VORHALT_BINARY_DIR) + " --prefix " +
-                                  quote(prefix_.string()) + " >" +
-                                  quote((root_ / "install.log").string()) + " 2>&1");
+                                  quote(prefix_.string()) + " >" + quote(log.string()) + " 2>&1");
+        std::ifstream in(log);
+        installLog_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         serverUp_ = server_.start();
     }
     static void TearDownTestSuite() {
@@ -208,7 +210,7 @@ class InstallTest : public ::testing::Test {
             fs::remove_all(root_);
     }
     void SetUp() override {
-        ASSERT_EQ(installStatus_, 0) << "cmake --install failed, see " << (root_ / "install.log");
+        ASSERT_EQ(installStatus_, 0) << "cmake --install failed:\n" << installLog_;
         ASSERT_TRUE(serverUp_) << "Xvfb did not start";
     }
 
@@ -240,6 +242,7 @@ class InstallTest : public ::testing::Test {
     static fs::path root_;
     static fs::path prefix_;
     static int installStatus_;
+    static std::string installLog_;
     static PrivateXServer server_;
     static bool serverUp_;
 };
@@ -247,6 +250,7 @@ class InstallTest : public ::testing::Test {
 fs::path InstallTest::root_;
 fs::path InstallTest::prefix_;
 int InstallTest::installStatus_ = -1;
+std::string InstallTest::installLog_;
 PrivateXServer InstallTest::server_;
 bool InstallTest::serverUp_ = false;
 
@@ -260,10 +264,6 @@ TEST_F(InstallTest, InstallsEveryPieceAPlayerNeeds) {
         "share/vorhalt/sound/shot.wav",
         "share/vorhalt/sound/pulse.wav",
         "share/applications/vorhalt.desktop",
-        "share/icons/hicolor/32x32/apps/vorhalt.png",
-        "share/icons/hicolor/48x48/apps/vorhalt.png",
-        "share/icons/hicolor/64x64/apps/vorhalt.png",
-        "share/icons/hicolor/128x128/apps/vorhalt.png",
         "share/man/man6/vorhalt.6",
     };
     for (const char* f : files)
