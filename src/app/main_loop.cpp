@@ -12,7 +12,7 @@
 #include "platform/sound.h"
 #include "render/glow_line.h"
 #include "render/matrix_stack.h"
-#include "screens/boot_screen.h"
+#include "screens/title_screen.h"
 
 std::atomic<int32_t> gTickCount{0};
 uint32_t gFrameCounter = 0;
@@ -29,7 +29,7 @@ void onCloseButton() {
 }
 
 static Screen* createBottomScreen() {
-    return new BootScreen;
+    return new TitleScreen;
 }
 
 PacingDecision decidePacing(int32_t ticks, uint32_t frameCounter) {
