@@ -1,5 +1,17 @@
 #include "app/main_loop.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "app/saved_state.h"
+#include "app/screen_stack.h"
+#include "platform/display.h"
+#include "platform/palette.h"
+#include "platform/screenshot.h"
+#include "platform/sound.h"
+#include "screens/boot_screen.h"
+
 std::atomic<int32_t> gTickCount{0};
 uint32_t gFrameCounter = 0;
 std::atomic<bool> gQuitRequested{false};
@@ -12,4 +24,146 @@ void onTimerTick() {
 // Runs on the window thread: one atomic store, nothing else.
 void onCloseButton() {
     gQuitRequested.store(true);
+}
+
+static Screen* createBottomScreen() {
+    return new BootScreen;
+}
+
+PacingDecision decidePacing(int32_t ticks, uint32_t frameCounter) {
+    if (ticks >= 0 && ticks <= 4)
+        return {5 * (4 - ticks), false};
+    // Behind (or the count went negative): drop the backlog, and thin the
+    // drawing only in alternate runs of 16 passes so the screen keeps moving.
+    return {-1, (frameCounter & 16) == 0};
+}
+
+void pacePass(LoopState& s, void (*restFn)(unsigned int)) {
+    PacingDecision d = decidePacing(gTickCount.load(), gFrameCounter);
+    if (d.restMs >= 0) {
+        restFn(unsigned(d.restMs));
+        // Ticks that came in during the rest stay counted.
+        gTickCount.fetch_sub(4);
+    } else {
+        gTickCount.store(0);
+    }
+    s.skipDraw = d.skipDraw;
+}
+
+bool applyDisplayMode(LoopState& s) {
+    bool big = s.fullScreen && s.highRes;
+    if (setDisplayMode(big ? 1024 : 640, big ? 768 : 480, s.fullScreen))
+        return true;
+    s.fullScreen = false;
+    if (setDisplayMode(640, 480, false))
+        return true;
+    allegro_message("Unable to set base %dx%d resolution - %s", 640, 480, allegro_error);
+    gQuitRequested.store(true);
+    return false;
+}
+
+bool runPassWork(LoopState& s) {
+    Screen* top = topScreen();
+    if (!top)
+        return false;
+    beginScreenUpdate();
+    Transition code = top->update();
+
+    bool esc = key[KEY_ESC] != 0;
+    if (esc && !s.prevEsc) {
+        unwindToBottom();
+        code = TransPop;
+    }
+    s.prevEsc = esc;
+
+    applyTransition(code);
+    top = topScreen();
+    if (!top)
+        return false;
+
+    if (!s.skipDraw) {
+        // A hardware fill is faster on a target that is not yet acquired.
+        if (gfx_capabilities & GFX_HW_FILL) {
+            clearTarget();
+            acquireTarget();
+        } else {
+            acquireTarget();
+            clearTarget();
+        }
+        top->draw();
+        releaseTarget();
+        if (key[KEY_F12] || key[KEY_F1])
+            takeScreenshot(s.palette);
+        presentFrame();
+    }
+
+    bool f2 = key[KEY_F2] != 0;
+    bool enter = key[KEY_ENTER] != 0;
+    bool resolutionToggled = false;
+    if (f2 && !s.prevF2 && s.fullScreen) {
+        s.highRes = !s.highRes;
+        resolutionToggled = true;
+    }
+    if ((enter && !s.prevEnter) || resolutionToggled) {
+        if (!resolutionToggled)
+            s.fullScreen = !s.fullScreen;
+        applyDisplayMode(s);
+        set_palette(s.palette);
+    }
+    s.prevEnter = enter;
+    s.prevF2 = f2;
+    return true;
+}
+
+int runGame() {
+    // Without a display Allegro 4 fails here and crashes in the next call,
+    // so this is the one failure that stops the program.
+    if (allegro_init() != 0) {
+        fprintf(stderr,
+                "vorhalt: cannot initialise Allegro: %s. A graphical display is needed (is "
+                "DISPLAY set?)\n",
+                allegro_error[0] ? allegro_error : "no system driver could start");
+        return 1;
+    }
+    install_keyboard();
+    install_timer();
+    srand(unsigned(time(nullptr)));
+
+    static LoopState s; // holds the palette; kept off the stack
+    loadState(s.fullScreen, s.highRes);
+    applyDisplayMode(s);
+    initSounds();
+    set_close_button_callback(onCloseButton);
+    install_int_ex(onTimerTick, BPS_TO_TIMER(200));
+    buildPalette(s.palette);
+    set_palette(s.palette);
+
+    gFrameCounter = 0;
+    gScreenStack.top = 0;
+    gScreenStack.slots[0] = createBottomScreen();
+    s.prevEsc = s.prevEnter = s.prevF2 = false;
+    gTickCount.store(0);
+    s.skipDraw = false;
+    gScreenStack.slots[0]->enter();
+
+    bool stackEmptied = false;
+    if (!gQuitRequested.load()) {
+        for (;;) {
+            if (!runPassWork(s)) {
+                stackEmptied = true;
+                break;
+            }
+            pacePass(s, rest);
+            gFrameCounter++;
+            if (gQuitRequested.load())
+                break;
+        }
+    }
+
+    if (!stackEmptied)
+        destroyAllScreens(); // no leave: the program is going away
+    releaseSounds();
+    destroyPages();
+    saveState(s.fullScreen, s.highRes);
+    return 0;
 }

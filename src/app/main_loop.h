@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <allegro.h>
 
-extern std::atomic<int32_t> gTickCount;    // 200 Hz ticks not yet consumed
-extern uint32_t gFrameCounter;             // passes completed since start-up
-extern std::atomic<bool> gQuitRequested;   // close button or no display mode
+extern std::atomic<int32_t> gTickCount;  // 200 Hz ticks not yet consumed
+extern uint32_t gFrameCounter;           // passes completed since start-up
+extern std::atomic<bool> gQuitRequested; // close button or no display mode
 
 void onTimerTick();
 void onCloseButton();
@@ -28,9 +28,14 @@ struct LoopState {
 };
 
 // Applies the remembered display mode with the 640x480 window fallback.
-void applyDisplayMode(LoopState& s);
+// Returns false when not even the fallback could be set (gQuitRequested is
+// then set).
+bool applyDisplayMode(LoopState& s);
 // One pass without the pacing sleep: update, Escape, transition, draw,
 // screenshot, present, display keys. Returns false when the stack emptied.
 bool runPassWork(LoopState& s);
+// The end of a pass: sleep out the rest of the 20 ms through restFn (Allegro's
+// rest in the game) or drop the backlog, and set the skip-draw flag.
+void pacePass(LoopState& s, void (*restFn)(unsigned int));
 // The whole program: start-up, loop, shutdown. Returns the exit status.
 int runGame();

@@ -4,7 +4,7 @@
 
 extern BITMAP* gDrawTarget; // the bitmap the current frame is drawn into
 extern BITMAP* gBackPage;
-extern BITMAP* gFrontPage;  // null in back-buffer mode
+extern BITMAP* gFrontPage; // null in back-buffer mode
 
 bool setDisplayMode(int width, int height, bool fullScreen);
 void destroyPages();
