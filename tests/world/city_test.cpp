@@ -144,8 +144,9 @@ TEST_F(CityTest, GridOfCitiesOneToThreeAndFinerCellsFromCityFour) {
             City city;
             city.generateCity(c.city);
             std::vector<Leaf> leaves = leavesOf(city);
-            if (c.maxDepth == 4)
+            if (c.maxDepth == 4) {
                 EXPECT_EQ(leaves.size(), 64u);
+            }
             for (const Leaf& l : leaves) {
                 ASSERT_GE(l.depth, 4);
                 ASSERT_LE(l.depth, c.maxDepth);
@@ -193,7 +194,7 @@ TEST_F(CityTest, LauncherBearingAndRangeByCityNumber) {
         {15, 0, 359, 675, 1050}, {25, 180, 359, 925, 1550}, {35, 270, 359, 1175, 2050},
     };
     for (const Case& c : cases) {
-        float minBearing = 1e9f, maxBearing = -1e9f;
+        float minBearing = 1e9f, maxBearing = -1e9f, minRange = 1e9f, maxRange = 0;
         for (unsigned seed = 1; seed <= 60; ++seed) {
             SCOPED_TRACE(testing::Message() << "city " << c.city << " seed " << seed);
             srand(seed);
@@ -208,10 +209,14 @@ TEST_F(CityTest, LauncherBearingAndRangeByCityNumber) {
             EXPECT_LT(range, c.rangeHigh);
             minBearing = std::fmin(minBearing, bearing);
             maxBearing = std::fmax(maxBearing, bearing);
+            minRange = std::fmin(minRange, range);
+            maxRange = std::fmax(maxRange, range);
         }
         // The draws spread over the whole span, not one corner of it.
         EXPECT_LT(minBearing, c.bearingLow + (c.bearingHigh - c.bearingLow) / 4) << c.city;
         EXPECT_GT(maxBearing, c.bearingHigh - (c.bearingHigh - c.bearingLow) / 4) << c.city;
+        EXPECT_LT(minRange, c.rangeLow + (c.rangeHigh - c.rangeLow) / 4) << c.city;
+        EXPECT_GT(maxRange, c.rangeHigh - (c.rangeHigh - c.rangeLow) / 4) << c.city;
     }
 }
 

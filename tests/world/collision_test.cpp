@@ -76,6 +76,10 @@ TEST_F(CollisionTest, HitBuildingBecomesRubbleThatNeverStopsAMissile) {
     EXPECT_TRUE(destroyed(0));
     EXPECT_FALSE(destroyed(1));
     EXPECT_EQ(city.testMissileStep(from, to), HitNone);
+    // Not even a step down through the debris into the ground.
+    lotToWorld(0, 0.2f, 0, 0, from);
+    to[0] = from[0], to[1] = -5, to[2] = from[2];
+    EXPECT_EQ(city.testMissileStep(from, to), HitNone);
 }
 
 TEST_F(CollisionTest, TargetHitsAndStepsThroughSeveralBuildings) {

@@ -130,10 +130,11 @@ TEST_F(GroundDrawTest, SkylineSitsAtEyeHeightAroundTheCamera) {
         // half a turn puts it behind the eye.
         int centreLit, centreNotBlue;
         scan(centreLit, centreNotBlue, 318, 238, 323, 243);
-        if (angle == 0)
+        if (angle == 0) {
             EXPECT_GT(centreLit, 0);
-        else
+        } else {
             EXPECT_EQ(centreLit, 0);
+        }
     }
 }
 
