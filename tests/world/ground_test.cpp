@@ -138,20 +138,48 @@ TEST_F(GroundDrawTest, SkylineSitsAtEyeHeightAroundTheCamera) {
     }
 }
 
-TEST_F(GroundDrawTest, DotsStandOnTheHundredUnitGrid) {
-    // Straight down from 10 above the grid point (100, -100): that dot is
-    // the only thing in view, at the middle of the screen.
+TEST_F(GroundDrawTest, TwoPointOutlineTurnedToTheFront) {
+    // Outline 8, from (116, 0.94) to (117, 1.5), is the only line crossing
+    // the middle column at 1.22 above the eye once the skyline is turned by
+    // 116.5 hundredths of pi (209.7 degrees).
+    gHorizonAngle = 209.7f;
     clear_bitmap(gDrawTarget);
     pushMatrix();
     loadIdentity();
-    rotate(90, 1, 0, 0);
-    translate(-100, -10, 100);
+    translate(0, -30, 0);
     drawGround();
     popMatrix();
-    int lit, notBlue, centreLit, centreNotBlue;
-    scan(lit, notBlue);
-    scan(centreLit, centreNotBlue, 312, 232, 329, 249);
-    EXPECT_GT(centreLit, 0);
-    EXPECT_EQ(lit, centreLit);
-    EXPECT_EQ(notBlue, 0);
+    int lit, notBlue;
+    scan(lit, notBlue, 318, 199, 323, 204); // 1.22 / 10 * 4/3 * 239 = 39 rows up
+    EXPECT_GT(lit, 0);
+}
+
+TEST_F(GroundDrawTest, DotsStandOnTheHundredUnitGrid) {
+    // Straight down from above the ground: one grid point in view, off
+    // centre where the camera is between grid lines.
+    struct Case {
+        float x, height, z;
+        int dotX, dotY; // where its dot lands on screen
+    };
+    const Case cases[] = {
+        {100, 10, -100, 317, 240}, // (100, -100), column 10 of the grid
+        {190, 30, -190, 424, 345}, // (200, -200), column 11, row 9
+        {-90, 30, 290, 214, 136},  // (-100, 300), column 9, row 11
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.z);
+        clear_bitmap(gDrawTarget);
+        pushMatrix();
+        loadIdentity();
+        rotate(90, 1, 0, 0);
+        translate(-c.x, -c.height, -c.z);
+        drawGround();
+        popMatrix();
+        int lit, notBlue, dotLit, dotNotBlue;
+        scan(lit, notBlue);
+        scan(dotLit, dotNotBlue, c.dotX - 6, c.dotY - 6, c.dotX + 7, c.dotY + 7);
+        EXPECT_GT(dotLit, 0);
+        EXPECT_EQ(lit, dotLit);
+        EXPECT_EQ(notBlue, 0);
+    }
 }
