@@ -10,6 +10,8 @@
 #include "platform/palette.h"
 #include "platform/screenshot.h"
 #include "platform/sound.h"
+#include "render/glow_line.h"
+#include "render/matrix_stack.h"
 #include "screens/boot_screen.h"
 
 std::atomic<int32_t> gTickCount{0};
@@ -132,7 +134,9 @@ int runGame() {
     static LoopState s; // holds the palette; kept off the stack
     loadState(s.fullScreen, s.highRes);
     applyDisplayMode(s);
+    initMatrixStack();
     initSounds();
+    buildGlowTable();
     set_close_button_callback(onCloseButton);
     install_int_ex(onTimerTick, BPS_TO_TIMER(200));
     buildPalette(s.palette);
