@@ -13,6 +13,8 @@
 #include "render/glow_line.h"
 #include "render/matrix_stack.h"
 #include "screens/title_screen.h"
+#include "world/ground.h"
+#include "world/models.h"
 
 std::atomic<int32_t> gTickCount{0};
 uint32_t gFrameCounter = 0;
@@ -137,6 +139,8 @@ int runGame() {
     initMatrixStack();
     initSounds();
     buildGlowTable();
+    buildModels();
+    buildHorizon();
     set_close_button_callback(onCloseButton);
     install_int_ex(onTimerTick, BPS_TO_TIMER(200));
     buildPalette(s.palette);
@@ -166,6 +170,8 @@ int runGame() {
 
     if (!stackEmptied)
         destroyAllScreens(); // no leave: the program is going away
+    freeHorizon();
+    freeModels();
     releaseSounds();
     destroyPages();
     saveState(s.fullScreen, s.highRes);
