@@ -16,6 +16,8 @@
 #include "render/line_pipeline.h"
 #include "render/matrix_stack.h"
 #include "render/stroke_font.h"
+#include "world/city.h"
+#include "world/models.h"
 
 namespace {
 
@@ -204,5 +206,100 @@ int fuzzDrawText(const uint8_t* data, size_t size) {
     check(std::memcmp(&matrixBefore, gMatrixStack.top, sizeof matrixBefore) == 0,
           "drawText changed the current transform");
     checkTarget();
+    return 0;
+}
+
+namespace {
+
+struct LeafState {
+    CityNode* node;
+    Mesh* model;
+    bool isTarget;
+};
+
+// Every node in walk order; the leaves with what stands on them.
+void collect(CityNode* node, std::vector<CityNode*>& nodes, std::vector<LeafState>& leaves) {
+    nodes.push_back(node);
+    if (node->children) {
+        for (int c = 0; c < 4; ++c)
+            collect(&node->children[c], nodes, leaves);
+        return;
+    }
+    leaves.push_back({node, node->model, node->isTarget});
+}
+
+// A coordinate across the city and a little beyond (the city spans about
+// -179..179 in x and z and 0..171 in height), in steps of 1/128.
+float cityCoordinate(FuzzInput& in) {
+    return int16_t(in.u8() | in.u8() << 8) / 128.0f;
+}
+
+} // namespace
+
+bool setUpMissileStepFuzz() {
+    if (!getModel(ModelRubble)) {
+        initMatrixStack(); // the models are built through it
+        buildModels();
+    }
+    return getModel(ModelRubble) != nullptr;
+}
+
+int fuzzMissileStep(const uint8_t* data, size_t size) {
+    FuzzInput in(data, size);
+    srand(in.u32());
+    const int cityNumber = 1 + (in.u8() | in.u8() << 8) % 1000;
+    gCity.generateCity(cityNumber);
+
+    std::vector<CityNode*> nodes;
+    std::vector<LeafState> leaves;
+    collect(gCity.root, nodes, leaves);
+    int targets = 0;
+    for (const LeafState& l : leaves)
+        targets += l.isTarget;
+    check(targets == 1 && gCity.target && gCity.target->isTarget,
+          "a generated city has exactly one target");
+    const float targetX = gCity.targetX, targetZ = gCity.targetZ;
+    Mesh* const rubble = getModel(ModelRubble);
+
+    while (!in.empty()) {
+        float from[3], to[3];
+        const uint8_t how = in.u8();
+        for (float& v : from)
+            v = (how & 1) ? cityCoordinate(in) : in.anyFloat();
+        if (how & 2) {
+            // A missile-sized step from there.
+            for (int k = 0; k < 3; ++k)
+                to[k] = from[k] + int8_t(in.u8()) / 16.0f;
+        } else {
+            for (float& v : to)
+                v = (how & 4) ? cityCoordinate(in) : in.anyFloat();
+        }
+        const int hit = gCity.testMissileStep(from, to);
+        check(hit >= HitNone && hit <= (HitWrongBuilding | HitTarget), "hit bits out of range");
+
+        // The step changed nothing but the buildings it reports, and those
+        // only into rubble.
+        std::vector<CityNode*> nodesAfter;
+        std::vector<LeafState> leavesAfter;
+        collect(gCity.root, nodesAfter, leavesAfter);
+        check(nodesAfter == nodes, "the tree changed shape");
+        int wrongHit = 0, targetHit = 0;
+        for (size_t i = 0; i < leaves.size(); ++i) {
+            LeafState& before = leaves[i];
+            const LeafState& after = leavesAfter[i];
+            check(after.isTarget == before.isTarget, "a target mark moved");
+            if (after.model == before.model)
+                continue;
+            check(after.model == rubble && before.model != nullptr,
+                  "a lot changed into something other than rubble");
+            (before.isTarget ? targetHit : wrongHit) = 1;
+            before.model = after.model;
+        }
+        check(((hit & HitWrongBuilding) != 0) == (wrongHit != 0),
+              "HitWrongBuilding reported without a building destroyed, or the reverse");
+        check(((hit & HitTarget) != 0) == (targetHit != 0),
+              "HitTarget reported without the target destroyed, or the reverse");
+        check(gCity.targetX == targetX && gCity.targetZ == targetZ, "the target moved");
+    }
     return 0;
 }

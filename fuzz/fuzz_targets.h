@@ -22,3 +22,9 @@ int fuzzGlowLine(const uint8_t* data, size_t size);
 int fuzzLine3D(const uint8_t* data, size_t size);
 // Arbitrary bytes and lengths to drawText under arbitrary transforms.
 int fuzzDrawText(const uint8_t* data, size_t size);
+
+// Builds the models the city is made of.
+bool setUpMissileStepFuzz();
+// A city generated from a fuzzed seed and number, then arbitrary steps
+// through testMissileStep.
+int fuzzMissileStep(const uint8_t* data, size_t size);

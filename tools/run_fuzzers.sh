@@ -37,7 +37,7 @@ for t in "${targets[@]}"; do
     set +e
     nice -n 19 xvfb-run -a -s "-screen 0 1280x1024x24" \
         "$build/${t}_fuzz" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-        -artifact_prefix="$work/$t-" "$work/$t" "fuzz/corpus/$t" >"$log" 2>&1
+        -artifact_prefix="$work/$t-" "$work/$t" "$PWD/fuzz/corpus/$t" >"$log" 2>&1
     rc=$?
     set -e
     grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added)|^Done' "$log" || true

@@ -56,6 +56,11 @@ TEST(CorpusReplay, StateLoader) {
     rmdir(scratch);
 }
 
+TEST(CorpusReplay, MissileStep) {
+    ASSERT_TRUE(setUpMissileStepFuzz());
+    EXPECT_GT(replay("missile_step", fuzzMissileStep), 0);
+}
+
 struct DrawingCorpus {
     const char* name;
     int width, height;
