@@ -12,6 +12,8 @@
 #include "platform/sound.h"
 #include "render/glow_line.h"
 #include "render/matrix_stack.h"
+#include "world/ground.h"
+#include "world/models.h"
 #include "screens/boot_screen.h"
 
 std::atomic<int32_t> gTickCount{0};
@@ -137,6 +139,8 @@ int runGame() {
     initMatrixStack();
     initSounds();
     buildGlowTable();
+    buildModels();
+    buildHorizon();
     set_close_button_callback(onCloseButton);
     install_int_ex(onTimerTick, BPS_TO_TIMER(200));
     buildPalette(s.palette);
@@ -166,6 +170,8 @@ int runGame() {
 
     if (!stackEmptied)
         destroyAllScreens(); // no leave: the program is going away
+    freeHorizon();
+    freeModels();
     releaseSounds();
     destroyPages();
     saveState(s.fullScreen, s.highRes);
