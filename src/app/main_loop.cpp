@@ -10,6 +10,10 @@
 #include "platform/palette.h"
 #include "platform/screenshot.h"
 #include "platform/sound.h"
+#include "render/glow_line.h"
+#include "render/matrix_stack.h"
+#include "world/ground.h"
+#include "world/models.h"
 #include "screens/boot_screen.h"
 
 std::atomic<int32_t> gTickCount{0};
@@ -132,7 +136,11 @@ int runGame() {
     static LoopState s; // holds the palette; kept off the stack
     loadState(s.fullScreen, s.highRes);
     applyDisplayMode(s);
+    initMatrixStack();
     initSounds();
+    buildGlowTable();
+    buildModels();
+    buildHorizon();
     set_close_button_callback(onCloseButton);
     install_int_ex(onTimerTick, BPS_TO_TIMER(200));
     buildPalette(s.palette);
@@ -162,6 +170,8 @@ int runGame() {
 
     if (!stackEmptied)
         destroyAllScreens(); // no leave: the program is going away
+    freeHorizon();
+    freeModels();
     releaseSounds();
     destroyPages();
     saveState(s.fullScreen, s.highRes);

@@ -12,8 +12,8 @@ enum {
 struct City;
 
 struct CityNode {
-    Mesh* model = nullptr;         // not owned; null for empty lots and inner nodes
-    CityNode* children = nullptr;  // owned array of four, null for a leaf
+    Mesh* model = nullptr;        // not owned; null for empty lots and inner nodes
+    CityNode* children = nullptr; // owned array of four, null for a leaf
     bool isTarget = false;
 
     CityNode() = default;
@@ -40,6 +40,9 @@ struct City {
     City& operator=(const City&) = delete;
 
     void generateCity(int cityNumber);
+    // generateCity's target choice on the tree in root: chooseTarget
+    // repeated a bounded number of times, then a fixed walk (see city.cpp).
+    void pickTarget(int n);
     void drawCity();
     int testMissileStep(const float from[3], const float to[3]);
     void getLauncherPlacement(float& bearing, float& range) const;

@@ -7,4 +7,7 @@ extern float gHorizonAngle; // degrees, turned anew for every city
 void buildHorizon();
 void freeHorizon();
 void chooseHorizonAngle();
+// Corner of the dot grid for the camera in the current transform: the
+// camera's ground position snapped towards zero to the 100-unit grid.
+void groundGridCorner(float corner[2]);
 void drawGround();

@@ -9,6 +9,9 @@ bool openTestWindow(int width, int height) {
     if (!gAllegroUp) {
         if (allegro_init() != 0)
             return false;
+        // Tests set key[] by hand; without the keyboard driver Allegro's
+        // window thread crashes releasing those keys when the focus changes.
+        install_keyboard();
         gAllegroUp = true;
     }
     if (gModeW == width && gModeH == height)

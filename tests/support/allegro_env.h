@@ -3,7 +3,8 @@
 #pragma once
 #include <allegro.h>
 
-// Initialises Allegro once and opens a windowed 8-bit mode of the given size
+// Initialises Allegro (and its keyboard, so key[] may be set by hand) once
+// and opens a windowed 8-bit mode of the given size
 // (again only when the size changes). Returns false without a display.
 bool openTestWindow(int width = 640, int height = 480);
 // A cleared 8-bit memory bitmap; the caller destroys it.

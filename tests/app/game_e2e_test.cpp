@@ -1,0 +1,219 @@
+// The real game, started as a player starts it, driven with xdotool under the
+// Xvfb display that the test run provides.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <dirent.h>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "support/game_process.h"
+
+namespace {
+
+std::set<std::string> screenshotsBesideGame() {
+    std::set<std::string> names;
+    DIR* d = opendir(VORHALT_BINARY_DIR);
+    if (!d)
+        return names;
+    while (dirent* e = readdir(d))
+        if (strncmp(e->d_name, "shot", 4) == 0 && strstr(e->d_name, ".bmp"))
+            names.insert(e->d_name);
+    closedir(d);
+    return names;
+}
+
+uint32_t le32(const std::string& d, size_t at) {
+    return uint8_t(d[at]) | uint8_t(d[at + 1]) << 8 | uint8_t(d[at + 2]) << 16 |
+           uint32_t(uint8_t(d[at + 3])) << 24;
+}
+
+// A working directory with the repository's sound effects, as run.sh gives.
+class GameRunTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = makeTempDir("vorhalt-e2e");
+        ASSERT_FALSE(dir_.empty());
+    }
+    void TearDown() override {
+        stopGame(game_);
+        removeTree(dir_);
+    }
+    void linkSounds() {
+        std::string target = std::string(VORHALT_SOURCE_DIR) + "/sound";
+        ASSERT_EQ(symlink(target.c_str(), (dir_ + "/sound").c_str()), 0);
+    }
+    void writeState(const std::string& bytes) {
+        FILE* f = fopen((dir_ + "/state.dat").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+    }
+    // Starts the game and waits until its window has focus.
+    void startAndFocus(const std::vector<std::string>& env = {}) {
+        ASSERT_TRUE(startGame(game_, dir_, env));
+        std::string window = findGameWindow(30);
+        ASSERT_FALSE(window.empty()) << "no game window; stderr:\n"
+                                     << readWholeFile(game_.stderrPath);
+        ASSERT_TRUE(focusGameWindow(window));
+    }
+    // Escape on the bottom screen ends the game; a press lost to a busy
+    // machine is repeated.
+    int escapeAndWait() {
+        for (int attempt = 0; attempt < 3; attempt++) {
+            holdKey("Escape");
+            int signal = 0;
+            double deadline = nowSeconds() + 10;
+            while (gameRunning(game_) && nowSeconds() < deadline)
+                sleepSeconds(0.05);
+            if (!gameRunning(game_))
+                return waitGame(game_, 5, &signal);
+        }
+        return waitGame(game_, 0.1);
+    }
+    // A HOME whose .asoundrc sends ALSA's default output into a WAV file;
+    // returns the path of that file.
+    std::string captureSoundInto() {
+        std::string home = dir_ + "/home";
+        std::string capture = dir_ + "/capture.wav";
+        mkdir(home.c_str(), 0755);
+        FILE* f = fopen((home + "/.asoundrc").c_str(), "w");
+        if (!f)
+            return "";
+        fprintf(f, "pcm.!default { type file; slave.pcm \"null\"; file \"%s\"; format \"wav\" }\n",
+                capture.c_str());
+        fclose(f);
+        return capture;
+    }
+    std::string dir_;
+    GameProcess game_;
+};
+
+TEST_F(GameRunTest, ScreenshotThenEscapeSavesStateAndExitsCleanly) {
+    linkSounds();
+    // High resolution remembered in a window: opens 640x480, written back as 2.
+    const std::string state("\x02\x07\x00\x00\x00", 5);
+    writeState(state);
+    struct stat before;
+    ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &before), 0);
+    std::set<std::string> oldShots = screenshotsBesideGame();
+
+    startAndFocus();
+    std::set<std::string> newShots;
+    for (int attempt = 0; attempt < 3 && newShots.empty(); attempt++) {
+        holdKey("F12");
+        double deadline = nowSeconds() + 5;
+        while (newShots.empty() && nowSeconds() < deadline) {
+            sleepSeconds(0.1);
+            for (const std::string& s : screenshotsBesideGame())
+                if (!oldShots.count(s))
+                    newShots.insert(s);
+        }
+    }
+    sleepSeconds(0.3); // let a file being written be finished
+    for (const std::string& s : screenshotsBesideGame())
+        if (!oldShots.count(s))
+            newShots.insert(s);
+    EXPECT_EQ(escapeAndWait(), 0) << readWholeFile(game_.stderrPath);
+
+    std::string shot;
+    if (!newShots.empty())
+        shot = readWholeFile(std::string(VORHALT_BINARY_DIR) + "/" + *newShots.begin());
+    for (const std::string& s : newShots)
+        unlink((std::string(VORHALT_BINARY_DIR) + "/" + s).c_str());
+    ASSERT_FALSE(newShots.empty()) << "F12 saved no screenshot";
+
+    ASSERT_GE(shot.size(), 1078u + 640 * 480);
+    EXPECT_EQ(shot.substr(0, 2), "BM");
+    EXPECT_EQ(le32(shot, 18), 640u);
+    EXPECT_EQ(le32(shot, 22), 480u);
+    EXPECT_EQ(uint8_t(shot[28]), 8) << "bits per pixel";
+    // Palette entries are blue, green, red, 0 with 6-bit values widened.
+    auto entry = [&](int index, int c) { return int(uint8_t(shot[54 + 4 * index + c])); };
+    for (int i = 0; i < 64; i += 21) {
+        int v = (i << 2) | (i >> 4);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(entry(i, 0), v);
+        EXPECT_EQ(entry(i, 1), v);
+        EXPECT_EQ(entry(i, 2), v);
+        EXPECT_EQ(entry(64 + i, 2), v);
+        EXPECT_EQ(entry(64 + i, 0) + entry(64 + i, 1), 0);
+        EXPECT_EQ(entry(128 + i, 1), v);
+        EXPECT_EQ(entry(128 + i, 0) + entry(128 + i, 2), 0);
+        EXPECT_EQ(entry(192 + i, 0), v);
+        EXPECT_EQ(entry(192 + i, 1) + entry(192 + i, 2), 0);
+    }
+    size_t lit = 0;
+    for (size_t i = 1078; i < 1078 + 640 * 480; i++)
+        lit += shot[i] != 0;
+    EXPECT_GT(lit, 100u) << "the screenshot shows nothing the screen drew";
+
+    std::string saved = readWholeFile(dir_ + "/state.dat");
+    EXPECT_EQ(saved, state);
+    struct stat after;
+    ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "state.dat was not rewritten";
+}
+
+TEST_F(GameRunTest, WithoutDisplayExplainsAndExitsWithOne) {
+    ASSERT_TRUE(startGame(game_, dir_, {"DISPLAY"}));
+    int signal = 0;
+    EXPECT_EQ(waitGame(game_, 30, &signal), 1);
+    EXPECT_EQ(signal, 0);
+    std::string err = readWholeFile(game_.stderrPath);
+    EXPECT_NE(err.find("vorhalt: cannot initialise Allegro: "), std::string::npos) << err;
+    EXPECT_NE(err.find("A graphical display is needed (is DISPLAY set?)"), std::string::npos);
+    EXPECT_NE(access((dir_ + "/state.dat").c_str(), F_OK), 0) << "state.dat written";
+}
+
+// Loudest 50 ms stretch of an ALSA file-sink capture, as RMS about the mean.
+// Allegro writes unsigned samples into a file labelled signed, so silence is
+// 0x8000 and a sample's value is its unsigned reading less that.
+double loudestStretch(const std::string& wav) {
+    size_t data = wav.find("data");
+    if (data == std::string::npos || wav.size() < data + 8)
+        return -1;
+    size_t count = (wav.size() - data - 8) / 2;
+    std::vector<double> samples(count);
+    for (size_t i = 0; i < count; i++) {
+        unsigned u = uint8_t(wav[data + 8 + 2 * i]) | uint8_t(wav[data + 9 + 2 * i]) << 8;
+        samples[i] = double(u) - 32768.0;
+    }
+    const size_t window = 44100 * 2 / 20; // stereo frames of 50 ms
+    double loudest = 0;
+    for (size_t start = 0; start + window <= count; start += window) {
+        double mean = 0, sq = 0;
+        for (size_t i = 0; i < window; i++)
+            mean += samples[start + i];
+        mean /= window;
+        for (size_t i = 0; i < window; i++)
+            sq += (samples[start + i] - mean) * (samples[start + i] - mean);
+        loudest = std::fmax(loudest, std::sqrt(sq / window));
+    }
+    return loudest;
+}
+
+TEST_F(GameRunTest, StartSoundIsHeardAfterStartUp) {
+    double loudness[2] = {0, 0};
+    for (int withSounds = 0; withSounds < 2; withSounds++) {
+        SCOPED_TRACE(withSounds ? "with sound/" : "without sound/");
+        if (withSounds)
+            linkSounds();
+        std::string capture = captureSoundInto();
+        ASSERT_FALSE(capture.empty());
+        startAndFocus({"HOME=" + dir_ + "/home"});
+        sleepSeconds(2.5); // the start effect lasts 1.2 s; the clock is what counts
+        ASSERT_EQ(escapeAndWait(), 0);
+        loudness[withSounds] = loudestStretch(readWholeFile(capture));
+        unlink(capture.c_str());
+    }
+    EXPECT_LT(loudness[0], 50) << "silence expected without the sound directory";
+    EXPECT_GT(loudness[1], 2000) << "the start sound was not heard";
+}
+
+} // namespace

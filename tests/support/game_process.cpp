@@ -1,0 +1,184 @@
+#include "support/game_process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+double nowSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+void sleepSeconds(double seconds) {
+    timespec ts;
+    ts.tv_sec = time_t(seconds);
+    ts.tv_nsec = long((seconds - double(ts.tv_sec)) * 1e9);
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+bool startGame(GameProcess& game, const std::string& workDir, const std::vector<std::string>& env) {
+    game.stderrPath = workDir + "/stderr.txt";
+    std::string binary = std::string(VORHALT_BINARY_DIR) + "/vorhalt";
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        if (chdir(workDir.c_str()) != 0)
+            _exit(127);
+        int err = open(game.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int null = open("/dev/null", O_RDWR);
+        if (err < 0 || null < 0)
+            _exit(127);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(err, 2);
+        for (const std::string& e : env) {
+            size_t eq = e.find('=');
+            if (eq == std::string::npos)
+                unsetenv(e.c_str());
+            else
+                setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+        }
+        execl(binary.c_str(), binary.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    game.pid = pid;
+    return true;
+}
+
+int waitGame(GameProcess& game, double timeoutSeconds, int* signal) {
+    if (signal)
+        *signal = 0;
+    if (game.pid <= 0)
+        return -1;
+    double deadline = nowSeconds() + timeoutSeconds;
+    for (;;) {
+        int status = 0;
+        pid_t r = waitpid(game.pid, &status, WNOHANG);
+        if (r == game.pid) {
+            game.pid = -1;
+            if (WIFEXITED(status))
+                return WEXITSTATUS(status);
+            if (signal && WIFSIGNALED(status))
+                *signal = WTERMSIG(status);
+            return -1;
+        }
+        if (r < 0 || nowSeconds() > deadline) {
+            stopGame(game);
+            return -1;
+        }
+        sleepSeconds(0.05);
+    }
+}
+
+bool gameRunning(const GameProcess& game) {
+    // Asks without reaping, so waitGame still gets the exit status.
+    if (game.pid <= 0)
+        return false;
+    siginfo_t info;
+    memset(&info, 0, sizeof info);
+    return waitid(P_PID, id_t(game.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+}
+
+void stopGame(GameProcess& game) {
+    if (game.pid <= 0)
+        return;
+    kill(game.pid, SIGKILL);
+    waitpid(game.pid, nullptr, 0);
+    game.pid = -1;
+}
+
+static std::string commandOutput(const char* command) {
+    std::string out;
+    FILE* p = popen(command, "r");
+    if (!p)
+        return out;
+    char buf[256];
+    while (fgets(buf, sizeof buf, p))
+        out += buf;
+    pclose(p);
+    return out;
+}
+
+std::string findGameWindow(double timeoutSeconds) {
+    // A full-screen mode's window does not count as visible to xdotool, and
+    // Allegro's window exists unmapped before the mode is set: take any window
+    // of the class only after a visible one has been looked for a while.
+    double start = nowSeconds();
+    double deadline = start + timeoutSeconds;
+    do {
+        bool anyWindow = nowSeconds() > start + 3;
+        std::string out = commandOutput(anyWindow ? "xdotool search --class allegro 2>/dev/null"
+                                                  : "xdotool search --onlyvisible --class allegro "
+                                                    "2>/dev/null");
+        while (!out.empty() && out.back() == '\n')
+            out.pop_back();
+        if (!out.empty())
+            return out.substr(out.rfind('\n') + 1);
+        sleepSeconds(0.1);
+    } while (nowSeconds() < deadline);
+    return "";
+}
+
+bool focusGameWindow(const std::string& window) {
+    std::string cmd = "xdotool windowfocus --sync " + window + " >/dev/null 2>&1 && xdotool " +
+                      "mousemove --window " + window + " 100 100 >/dev/null 2>&1";
+    // A window that has only just been mapped may refuse the focus for a while.
+    double deadline = nowSeconds() + 5;
+    do {
+        if (system(cmd.c_str()) == 0)
+            return true;
+        sleepSeconds(0.2);
+    } while (nowSeconds() < deadline);
+    return false;
+}
+
+void holdKey(const char* keyName, int milliseconds) {
+    std::string down = std::string("xdotool keydown ") + keyName;
+    std::string up = std::string("xdotool keyup ") + keyName;
+    if (system(down.c_str()) != 0)
+        return;
+    sleepSeconds(milliseconds / 1000.0);
+    if (system(up.c_str()) != 0)
+        return;
+}
+
+std::string readWholeFile(const std::string& path) {
+    std::string data;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return data;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        data.append(buf, n);
+    fclose(f);
+    return data;
+}
+
+std::string makeTempDir(const char* prefix) {
+    std::string tmpl = std::string("/tmp/") + prefix + "-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data()))
+        return "";
+    return buf.data();
+}
+
+void removeTree(const std::string& path) {
+    if (path.empty() || path.find("/tmp/") != 0)
+        return;
+    std::string cmd = "rm -rf '" + path + "'";
+    if (system(cmd.c_str()) != 0)
+        fprintf(stderr, "could not remove %s\n", path.c_str());
+}

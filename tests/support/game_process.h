@@ -1,0 +1,38 @@
+// Running the real game from a test: start build/vorhalt in a directory of
+// the test's choosing, find and focus its window, hold keys with xdotool,
+// wait for it with a deadline (killing it past the deadline).
+#pragma once
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct GameProcess {
+    pid_t pid = -1;
+    std::string stderrPath; // the game's stderr, captured into the working directory
+};
+
+// Starts VORHALT_BINARY_DIR/vorhalt with workDir as its working directory.
+// env holds "NAME=value" to set or "NAME" to unset.
+bool startGame(GameProcess& game, const std::string& workDir,
+               const std::vector<std::string>& env = {});
+// Exit status, or -1 when the deadline passed (the game is then killed) or
+// it died by a signal (*signal set).
+int waitGame(GameProcess& game, double timeoutSeconds, int* signal = nullptr);
+bool gameRunning(const GameProcess& game);
+// Kills the game if it still runs; safe to call twice.
+void stopGame(GameProcess& game);
+
+// The game's window id ("" when none appeared before the deadline).
+std::string findGameWindow(double timeoutSeconds);
+// Focuses the window and moves the pointer into it, so keys reach it.
+bool focusGameWindow(const std::string& window);
+// Holds a key down long enough for the 50 Hz loop to sample it.
+void holdKey(const char* keyName, int milliseconds = 150);
+
+std::string readWholeFile(const std::string& path);
+// A new empty directory under /tmp; removeTree deletes it again.
+std::string makeTempDir(const char* prefix);
+void removeTree(const std::string& path);
+// Seconds on a monotonic clock.
+double nowSeconds();
+void sleepSeconds(double seconds);
