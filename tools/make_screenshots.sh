@@ -47,13 +47,15 @@ session_start
 keep=$session_dir/keep
 mkdir -p "$keep"
 
-# Title: the text has risen; highest city, prompts and the turning model show.
-sleep 4
-session_frames "$session_dir/title" 3
-session_shot "$keep/title.bmp"
+# Title: the text rises and turns into place; at update 151 the highest
+# city, the prompts and the turning model join it. The last of these frames,
+# just after that, is the title picture.
+sleep 0.8
+session_frames "$session_dir/title" 2.6
+cp "$(ls "$session_dir/title"/shot*.bmp | tail -n1)" "$keep/title.bmp"
 
 # The instruction crawl starts 17.4 s after the title opened.
-sleep 22
+sleep 20
 session_shot "$keep/instructions.bmp"
 
 # Controls page; releasing Space closes it and the title starts over.
