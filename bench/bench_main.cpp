@@ -1,0 +1,5 @@
+// The one entry point of vorhalt_bench; every bench/*.cpp only registers
+// its benchmarks.
+#include <benchmark/benchmark.h>
+
+BENCHMARK_MAIN();
