@@ -12,9 +12,9 @@
 #include "platform/sound.h"
 #include "render/glow_line.h"
 #include "render/matrix_stack.h"
+#include "screens/title_screen.h"
 #include "world/ground.h"
 #include "world/models.h"
-#include "screens/boot_screen.h"
 
 std::atomic<int32_t> gTickCount{0};
 uint32_t gFrameCounter = 0;
@@ -31,7 +31,7 @@ void onCloseButton() {
 }
 
 static Screen* createBottomScreen() {
-    return new BootScreen;
+    return new TitleScreen;
 }
 
 PacingDecision decidePacing(int32_t ticks, uint32_t frameCounter) {
