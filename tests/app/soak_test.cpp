@@ -127,12 +127,12 @@ class Player {
             timer_ = 0;
             plan();
         }
-        ++timer_;
         if (randomKeys_) {
             for (int k : {KEY_SPACE, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT})
                 key[k] = chance(0.3);
             return;
         }
+        ++timer_;
         switch (top) {
         case Title:
             // Sometimes watch the attract sequence, sometimes open the
@@ -176,21 +176,49 @@ class Player {
         charge_ = between(20, 80); // above 67 the launch comes at full power
         homing_ = chance(0.7);
         handsOff_ = !homing_ && chance(0.5);
+        aimWell_ = chance(0.6);
+    }
+
+    // Turns and raises the launcher for a full-power shot at the target's
+    // centre: the elevation is found by trying every reachable one.
+    void planGoodShot() {
+        const Pose& l = gLauncherPose;
+        const float d[3] = {gCity.targetX - l.position[0], gCity.targetSize - l.position[1],
+                            gCity.targetZ - l.position[2]};
+        const float range = std::sqrt(d[0] * d[0] + d[2] * d[2]);
+        const float side = d[0] * l.right[0] + d[2] * l.right[2];
+        const float ahead = d[0] * l.forward[0] + d[2] * l.forward[2];
+        turn_ = int(std::lround(std::atan2(side, ahead) * 57.29578f / AimStep)); // + is right
+        const double v = LaunchSpeed * 1.005, g = Gravity;
+        double best = 1e30, bestAngle = 0;
+        for (double a = -5; a < 45; a += AimStep) {
+            double c = std::cos(a / 57.29578), t = range / (v * c);
+            double miss = std::fabs(v * std::sin(a / 57.29578) * t - 0.5 * g * t * t - d[1]);
+            if (miss < best) {
+                best = miss;
+                bestAngle = a;
+            }
+        }
+        const double now = std::asin(std::max(-1.0f, std::min(1.0f, l.forward[1]))) * 57.29578;
+        raise_ = int(std::lround((bestAngle - now) / AimStep));
+        charge_ = 80;
     }
 
     void aim() {
-        int t = timer_;
-        if (t <= raise_) {
-            key[KEY_DOWN] = 1; // Down raises the aim
+        if (aimWell_ && timer_ == 1)
+            planGoodShot();
+        int t = timer_ - 1;
+        if (t < std::abs(raise_)) {
+            key[raise_ > 0 ? KEY_DOWN : KEY_UP] = 1; // Down raises the aim
             return;
         }
-        t -= raise_;
-        if (t <= std::abs(turn_)) {
+        t -= std::abs(raise_);
+        if (t < std::abs(turn_)) {
             key[turn_ < 0 ? KEY_LEFT : KEY_RIGHT] = 1;
             return;
         }
         t -= std::abs(turn_);
-        key[KEY_SPACE] = t <= charge_;
+        key[KEY_SPACE] = t < charge_;
     }
 
     void steer() {
@@ -223,7 +251,7 @@ class Player {
     Kind lastTop_ = Unknown;
     int timer_ = 0, wait_ = 0, raise_ = 0, turn_ = 0, charge_ = 0;
     bool randomKeys_ = false, useK_ = false, holdSpaceIntoTarget_ = false;
-    bool homing_ = false, handsOff_ = false;
+    bool homing_ = false, handsOff_ = false, aimWell_ = false;
 };
 
 struct Tally {
