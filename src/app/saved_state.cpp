@@ -64,15 +64,7 @@ bool saveState(bool fullScreen, bool highRes) {
     ok = ok && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     ok = ok && rename(tempName, StateFile) == 0;
-    if (!ok) {
+    if (!ok)
         unlink(tempName);
-        return false;
-    }
-    // The rename itself reaches the disk with the directory.
-    int dir = open(".", O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
+    return ok;
 }
