@@ -1,12 +1,10 @@
-// The benchmark program's entry point. Opens a 640x480 window first when a
-// display is available, since the renderer reads SCREEN_W/SCREEN_H; prints
-// the glow/fastline cost ratio when both of those benchmarks ran.
+// The one entry point of vorhalt_bench; every bench/*.cpp only registers its
+// benchmarks (and opens a window itself when it needs SCREEN_W/SCREEN_H, with
+// openBenchWindow). Prints the glow/fastline cost ratio when both ran.
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 
-#include <allegro.h>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -40,11 +38,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    if (std::getenv("DISPLAY") && allegro_init() == 0) {
-        set_color_depth(8);
-        if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 640, 480, 0, 0) != 0)
-            std::fprintf(stderr, "no 640x480 window: %s\n", allegro_error);
-    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("BM_GlowLine", "BM_AllegroFastline");

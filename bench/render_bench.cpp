@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/main_loop.h"
+#include "bench_window.h"
 #include "platform/display.h"
 #include "render/glow_line.h"
 #include "render/line_pipeline.h"
@@ -62,7 +63,7 @@ const std::vector<Line>& lineSet() {
 }
 
 bool haveScreen(benchmark::State& state) {
-    if (SCREEN_W == Width && SCREEN_H == Height)
+    if (openBenchWindow(Width, Height))
         return true;
     state.SkipWithError("needs a 640x480 window: run with DISPLAY set (xvfb-run)");
     return false;

@@ -12,7 +12,9 @@
 #include "platform/sound.h"
 #include "render/glow_line.h"
 #include "render/matrix_stack.h"
-#include "screens/boot_screen.h"
+#include "screens/title_screen.h"
+#include "world/ground.h"
+#include "world/models.h"
 
 std::atomic<int32_t> gTickCount{0};
 uint32_t gFrameCounter = 0;
@@ -29,7 +31,7 @@ void onCloseButton() {
 }
 
 static Screen* createBottomScreen() {
-    return new BootScreen;
+    return new TitleScreen;
 }
 
 PacingDecision decidePacing(int32_t ticks, uint32_t frameCounter) {
@@ -137,6 +139,8 @@ int runGame() {
     initMatrixStack();
     initSounds();
     buildGlowTable();
+    buildModels();
+    buildHorizon();
     set_close_button_callback(onCloseButton);
     install_int_ex(onTimerTick, BPS_TO_TIMER(200));
     buildPalette(s.palette);
@@ -166,6 +170,8 @@ int runGame() {
 
     if (!stackEmptied)
         destroyAllScreens(); // no leave: the program is going away
+    freeHorizon();
+    freeModels();
     releaseSounds();
     destroyPages();
     saveState(s.fullScreen, s.highRes);

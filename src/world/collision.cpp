@@ -13,8 +13,8 @@ float planeDistance(const MeshFace& f, const float p[3]) {
     return f.normal[0] * p[0] + f.normal[1] * p[1] + f.normal[2] * p[2] - f.distance;
 }
 
-int testNode(CityNode* node, Mesh* rubble, const float p[3], const float q[3], float x0,
-             float z0, float x1, float z1) {
+int testNode(CityNode* node, Mesh* rubble, const float p[3], const float q[3], float x0, float z0,
+             float x1, float z1) {
     float wx0 = GridToWorld * x0, wx1 = GridToWorld * x1;
     float wz0 = GridToWorld * z0, wz1 = GridToWorld * z1;
     // The tallest building the cell can hold; nothing reaches below ground

@@ -104,6 +104,7 @@ TEST_F(GameRunTest, ScreenshotThenEscapeSavesStateAndExitsCleanly) {
     std::set<std::string> oldShots = screenshotsBesideGame();
 
     startAndFocus();
+    sleepSeconds(1.5); // the title text rises into view during its first second
     std::set<std::string> newShots;
     for (int attempt = 0; attempt < 3 && newShots.empty(); attempt++) {
         holdKey("F12");

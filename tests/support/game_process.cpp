@@ -111,12 +111,20 @@ static std::string commandOutput(const char* command) {
 }
 
 std::string findGameWindow(double timeoutSeconds) {
-    double deadline = nowSeconds() + timeoutSeconds;
+    // A full-screen mode's window does not count as visible to xdotool, and
+    // Allegro's window exists unmapped before the mode is set: take any window
+    // of the class only after a visible one has been looked for a while.
+    double start = nowSeconds();
+    double deadline = start + timeoutSeconds;
     do {
-        std::string out = commandOutput("xdotool search --onlyvisible --class allegro 2>/dev/null");
-        size_t end = out.find('\n');
-        if (end != std::string::npos && end > 0)
-            return out.substr(0, end);
+        bool anyWindow = nowSeconds() > start + 3;
+        std::string out = commandOutput(anyWindow ? "xdotool search --class allegro 2>/dev/null"
+                                                  : "xdotool search --onlyvisible --class allegro "
+                                                    "2>/dev/null");
+        while (!out.empty() && out.back() == '\n')
+            out.pop_back();
+        if (!out.empty())
+            return out.substr(out.rfind('\n') + 1);
         sleepSeconds(0.1);
     } while (nowSeconds() < deadline);
     return "";
@@ -125,12 +133,13 @@ std::string findGameWindow(double timeoutSeconds) {
 bool focusGameWindow(const std::string& window) {
     std::string cmd = "xdotool windowfocus --sync " + window + " >/dev/null 2>&1 && xdotool " +
                       "mousemove --window " + window + " 100 100 >/dev/null 2>&1";
-    // A window that has only just been mapped may refuse the focus once.
-    for (int attempt = 0; attempt < 5; attempt++) {
+    // A window that has only just been mapped may refuse the focus for a while.
+    double deadline = nowSeconds() + 5;
+    do {
         if (system(cmd.c_str()) == 0)
             return true;
         sleepSeconds(0.2);
-    }
+    } while (nowSeconds() < deadline);
     return false;
 }
 

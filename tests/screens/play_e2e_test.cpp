@@ -1,0 +1,212 @@
+// One game played on the real program from outside, as a player would: the
+// title, the controls, city 1, the reveal sweep, aiming and charging, Escape
+// back to the title and out. Each screen is checked in an F12 screenshot by
+// where its colours lie. With VORHALT_KEEP_SHOTS set to a directory the
+// screenshots are copied there, named after the screen.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "render/matrix_stack.h"
+#include "support/game_process.h"
+
+namespace {
+
+const std::string ShotDir = VORHALT_BINARY_DIR;
+
+std::set<std::string> screenshots() {
+    std::set<std::string> names;
+    if (DIR* d = opendir(ShotDir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (strncmp(e->d_name, "shot", 4) == 0 && strstr(e->d_name, ".bmp"))
+                names.insert(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+uint32_t le32(const std::string& d, size_t at) {
+    return uint8_t(d[at]) | uint8_t(d[at + 1]) << 8 | uint8_t(d[at + 2]) << 16 |
+           uint32_t(uint8_t(d[at + 3])) << 24;
+}
+
+// An 8-bit screenshot, rows top first.
+struct Shot {
+    int w = 0, h = 0;
+    std::vector<uint8_t> pixels;
+
+    // Pixels in the rectangle (inclusive) lit in the colour ramp.
+    int lit(int ramp, int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = y0; y <= y1; y++)
+            for (int x = x0; x <= x1; x++) {
+                const uint8_t p = pixels[y * w + x];
+                n += p != 0 && (p & 0xC0) == ramp;
+            }
+        return n;
+    }
+    int litAnywhere(int ramp) const { return lit(ramp, 0, 0, w - 1, h - 1); }
+};
+
+bool decodeBmp(const std::string& d, Shot& s) {
+    if (d.size() < 54 || d.compare(0, 2, "BM") != 0 || d[28] != 8)
+        return false;
+    const uint32_t offset = le32(d, 10);
+    s.w = int(le32(d, 18));
+    s.h = int(le32(d, 22));
+    const size_t stride = (size_t(s.w) + 3) & ~size_t(3);
+    if (s.w <= 0 || s.h <= 0 || d.size() < offset + stride * s.h)
+        return false;
+    s.pixels.resize(size_t(s.w) * s.h);
+    for (int y = 0; y < s.h; y++) // stored bottom row first
+        memcpy(&s.pixels[size_t(y) * s.w], &d[offset + stride * (s.h - 1 - y)], s.w);
+    return true;
+}
+
+class PlayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!getenv("DISPLAY") || system("command -v xdotool >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "needs an X display and xdotool";
+        dir_ = makeTempDir("vorhalt-play");
+        ASSERT_FALSE(dir_.empty());
+        const std::string sound = std::string(VORHALT_SOURCE_DIR) + "/sound";
+        ASSERT_EQ(symlink(sound.c_str(), (dir_ + "/sound").c_str()), 0);
+    }
+    void TearDown() override {
+        system("xdotool keyup space >/dev/null 2>&1");
+        stopGame(game_);
+        if (!dir_.empty())
+            removeTree(dir_);
+    }
+
+    // Holds F12 briefly and reads the last screenshot it saved; every file it
+    // saved is removed again (or kept under the given name).
+    Shot shoot(const char* name) {
+        Shot shot;
+        const std::set<std::string> before = screenshots();
+        std::set<std::string> made;
+        for (int attempt = 0; attempt < 3 && made.empty(); attempt++) {
+            holdKey("F12", 100);
+            for (double end = nowSeconds() + 3; made.empty() && nowSeconds() < end;)
+                for (const std::string& s : screenshots())
+                    if (!before.count(s))
+                        made.insert(s);
+        }
+        sleepSeconds(0.2); // the last file may still be being written
+        for (const std::string& s : screenshots())
+            if (!before.count(s))
+                made.insert(s);
+        if (!made.empty())
+            decodeBmp(readWholeFile(ShotDir + "/" + *made.rbegin()), shot);
+        const char* keep = getenv("VORHALT_KEEP_SHOTS");
+        for (const std::string& s : made) {
+            if (keep && s == *made.rbegin())
+                rename((ShotDir + "/" + s).c_str(),
+                       (std::string(keep) + "/" + name + ".bmp").c_str());
+            else
+                unlink((ShotDir + "/" + s).c_str());
+        }
+        EXPECT_EQ(shot.w, 640) << "no screenshot of " << name;
+        if (shot.w != 640) {
+            shot.w = 640, shot.h = 480;
+            shot.pixels.assign(640 * 480, 0);
+        }
+        return shot;
+    }
+
+    std::string dir_;
+    GameProcess game_;
+};
+
+// Regions on the 640x480 screen where the screens put their parts.
+const struct {
+    int x0, y0, x1, y1;
+} HighestCityLine = {180, 45, 460, 68}, ControlsHeading = {229, 12, 411, 34},
+  KeyColumn = {60, 80, 140, 420}, Banner = {270, 225, 370, 255}, ReadoutText = {200, 60, 440, 110},
+  GaugeEmptyMark = {478, 395, 500, 405}, GaugeBar = {484, 270, 494, 390},
+  AheadOfTheSight = {307, 228, 333, 252}; // inside the gap of the sight cross
+
+template <typename R> int lit(const Shot& s, int ramp, const R& r) {
+    return s.lit(ramp, r.x0, r.y0, r.x1, r.y1);
+}
+
+TEST_F(PlayTest, TitleControlsCityAimAndBackAgain) {
+    // A window, and no city reached yet (a missing file would mean city 1).
+    FILE* f = fopen((dir_ + "/state.dat").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite("\0\0\0\0\0", 1, 5, f);
+    fclose(f);
+    ASSERT_TRUE(startGame(game_, dir_));
+    const double start = nowSeconds();
+    const std::string window = findGameWindow(30);
+    ASSERT_FALSE(window.empty()) << readWholeFile(game_.stderrPath);
+    ASSERT_TRUE(focusGameWindow(window));
+
+    sleepSeconds(start + 4.5 - nowSeconds()); // the title's texts come at 3 s
+    Shot title = shoot("1-title");
+    EXPECT_GT(lit(title, ColourBlue, HighestCityLine), 0) << "no highest-city line";
+    EXPECT_GT(title.litAnywhere(ColourRed), 0) << "no controls prompt";
+    EXPECT_GT(title.litAnywhere(ColourGreen), 0) << "no ribbon on the title model";
+
+    holdKey("k");
+    sleepSeconds(0.3);
+    Shot controls = shoot("2-controls");
+    EXPECT_GT(lit(controls, ColourRed, ControlsHeading), 0);
+    EXPECT_GT(lit(controls, ColourGrey, KeyColumn), 0);
+    EXPECT_EQ(controls.litAnywhere(ColourBlue), 0);
+
+    holdKey("space"); // closes the controls
+    sleepSeconds(0.3);
+    holdKey("space"); // starts a game
+    const double cityStart = nowSeconds();
+    sleepSeconds(0.5);
+    Shot banner = shoot("3-city");
+    EXPECT_GT(lit(banner, ColourGrey, Banner), 0) << "no \"City 1\" banner";
+    EXPECT_EQ(banner.litAnywhere(ColourGreen), 0) << "praise on the first city";
+
+    sleepSeconds(cityStart + 4.5 - nowSeconds());
+    Shot sweep = shoot("4-sweep");
+    EXPECT_GT(sweep.litAnywhere(ColourBlue), 0) << "no ground during the sweep";
+
+    sleepSeconds(cityStart + 8 - nowSeconds()); // 2 s banner, 5 s sweep
+    Shot aim = shoot("5-aim");
+    EXPECT_GT(lit(aim, ColourGreen, ReadoutText), 0) << "no read-out";
+    EXPECT_GT(lit(aim, ColourRed, GaugeEmptyMark), 0) << "no empty gauge";
+    EXPECT_EQ(lit(aim, ColourRed, GaugeBar), 0) << "gauge charged before Space";
+    EXPECT_GT(lit(aim, ColourRed, AheadOfTheSight) + lit(aim, ColourGreen, AheadOfTheSight), 0)
+        << "the target is not straight ahead of the launcher";
+
+    ASSERT_EQ(system("xdotool keydown space"), 0);
+    sleepSeconds(0.6);
+    Shot charging = shoot("6-charging");
+    ASSERT_EQ(system("xdotool keyup space"), 0); // launches
+    EXPECT_GT(lit(charging, ColourRed, GaugeBar), 0) << "the gauge does not charge";
+
+    sleepSeconds(0.3);
+    Shot flight = shoot("7-flight");
+    EXPECT_GT(lit(flight, ColourGreen, ReadoutText), 0);
+    EXPECT_EQ(lit(flight, ColourRed, GaugeEmptyMark), 0) << "still aiming";
+
+    holdKey("Escape");
+    sleepSeconds(0.3);
+    Shot back = shoot("8-title-again");
+    EXPECT_EQ(back.litAnywhere(ColourGreen), 0) << "not the title's first frames";
+    EXPECT_EQ(back.litAnywhere(ColourBlue), 0) << "not the title's first frames";
+
+    holdKey("Escape");
+    int signal = 0;
+    EXPECT_EQ(waitGame(game_, 10, &signal), 0) << readWholeFile(game_.stderrPath);
+    const std::string state = readWholeFile(dir_ + "/state.dat");
+    ASSERT_EQ(state.size(), 5u);
+    EXPECT_EQ(le32(state, 1), 1u) << "city 1 not saved as the highest reached";
+}
+
+} // namespace
