@@ -24,4 +24,6 @@ build=${VORHALT_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release ${VORHALT_CMAKE_ARGS:-}
 cmake --build "$build" -j "$(nproc)"
 cd "$build"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure ${VORHALT_CTEST_ARGS:-}
+# -noreset: the server would otherwise reset whenever its last client leaves,
+# and a game started at that moment could not connect.
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure ${VORHALT_CTEST_ARGS:-}

@@ -101,14 +101,21 @@ session_shots() {
 session_frames() {
     mkdir -p "$1"
     session_hold F12 "$2"
-    sleep 0.2
-    local f
-    for f in $(session_shots); do
-        mv "$f" "$1/"
-    done
+    session_collect "$1"
 }
 
-# session_shot OUT.png - one screenshot (the last of a short F12 hold) as PNG.
+# session_collect DIR - moves the screenshots saved so far into DIR.
+session_collect() {
+    mkdir -p "$1"
+    sleep 0.2
+    local shots
+    mapfile -t shots < <(session_shots)
+    if [ ${#shots[@]} -gt 0 ]; then
+        mv -t "$1" "${shots[@]}"
+    fi
+}
+
+# session_shot OUT.bmp - one screenshot: the last of a short F12 hold.
 session_shot() {
     local tmp=$session_dir/one
     rm -rf "$tmp"
@@ -116,5 +123,11 @@ session_shot() {
     local last
     last=$(ls "$tmp"/shot*.bmp 2>/dev/null | tail -n1)
     [ -n "$last" ] || session_die "no screenshot was saved for $1"
-    convert "$last" "$1"
+    mv "$last" "$1"
+}
+
+# session_png IN.bmp OUT.png - the game's 8-bit BMP as a PNG without dates,
+# so an unchanged picture gives an unchanged file.
+session_png() {
+    convert "$1" -strip -define png:exclude-chunks=date,time "$2"
 }

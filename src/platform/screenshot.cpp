@@ -1,7 +1,11 @@
 #include "platform/screenshot.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
 
 #include "platform/display.h"
 
@@ -26,6 +30,74 @@ bool nextScreenshotPath(char* buffer, int size) {
     return nextScreenshotPathIn(directory, buffer, size);
 }
 
+namespace {
+
+// A write-only packfile that collects what Allegro's BMP writer produces.
+long collect(const void* p, long n, void* userdata) {
+    auto* bytes = static_cast<std::vector<unsigned char>*>(userdata);
+    const unsigned char* c = static_cast<const unsigned char*>(p);
+    bytes->insert(bytes->end(), c, c + n);
+    return n;
+}
+int collectChar(int c, void* userdata) {
+    unsigned char b = static_cast<unsigned char>(c);
+    collect(&b, 1, userdata);
+    return b;
+}
+int noClose(void*) {
+    return 0;
+}
+int noGetc(void*) {
+    return EOF;
+}
+int noUngetc(int, void*) {
+    return EOF;
+}
+long noRead(void*, long, void*) {
+    return 0;
+}
+int noSeek(void*, int) {
+    return -1;
+}
+int noError(void*) {
+    return 0;
+}
+const PACKFILE_VTABLE MemoryWriter = {noClose, noGetc, noUngetc, noRead, collectChar,
+                                      collect, noSeek, noError,  noError};
+
+// The BMP is built in memory and written with one call: Allegro's own file
+// writer retries a failed flush for every later byte, which on a full disk
+// cost a system call per byte and froze the game for about a second per shot.
+void saveBmp(const char* path, BITMAP* bmp, const PALETTE pal) {
+    std::vector<unsigned char> bytes;
+    bytes.reserve(1078 + size_t(bmp->w) * bmp->h);
+    PACKFILE* pf = pack_fopen_vtable(&MemoryWriter, &bytes);
+    if (!pf)
+        return;
+    // Its result is not used: it reports an allegro_errno that the line
+    // drawing may have left set.
+    save_bmp_pf(pf, bmp, pal);
+    pack_fclose(pf);
+    if (bytes.empty())
+        return;
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0)
+        return;
+    // The first failure ends the save, leaving a truncated file.
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    close(fd);
+}
+
+} // namespace
+
 void takeScreenshot(const PALETTE pal) {
     if (!gDrawTarget)
         return;
@@ -36,6 +108,7 @@ void takeScreenshot(const PALETTE pal) {
     blit(gDrawTarget, copy, 0, 0, 0, 0, w, h);
     char path[ScreenshotPathSize];
     if (nextScreenshotPath(path, sizeof path))
-        save_bitmap(path, copy, pal); // a failed save (read-only directory) costs only this shot
+        saveBmp(path, copy,
+                pal); // a failed save (read-only directory, full disk) costs only this shot
     destroy_bitmap(copy);
 }

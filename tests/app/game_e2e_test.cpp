@@ -56,8 +56,7 @@ class GameRunTest : public ::testing::Test {
     }
     // Starts the game and waits until its window has focus.
     void startAndFocus(const std::vector<std::string>& env = {}) {
-        ASSERT_TRUE(startGame(game_, dir_, env));
-        std::string window = findGameWindow(30);
+        std::string window = startGameWithWindow(game_, dir_, env);
         ASSERT_FALSE(window.empty()) << "no game window; stderr:\n"
                                      << readWholeFile(game_.stderrPath);
         ASSERT_TRUE(focusGameWindow(window));

@@ -264,6 +264,10 @@ TEST_F(InstallTest, InstallsEveryPieceAPlayerNeeds) {
         "share/vorhalt/sound/shot.wav",
         "share/vorhalt/sound/pulse.wav",
         "share/applications/vorhalt.desktop",
+        "share/icons/hicolor/32x32/apps/vorhalt.png",
+        "share/icons/hicolor/48x48/apps/vorhalt.png",
+        "share/icons/hicolor/64x64/apps/vorhalt.png",
+        "share/icons/hicolor/128x128/apps/vorhalt.png",
         "share/man/man6/vorhalt.6",
     };
     for (const char* f : files)

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -133,15 +135,23 @@ TEST_F(SavedStateTest, SaveWritesFiveBytesAndNothingElse) {
     }
 }
 
-// A save that cannot be completed leaves the previous file as it was.
-TEST_F(SavedStateTest, FailedSaveKeepsTheOldFile) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only directories";
+// A write that fails (here: a file-size limit of 0, which binds root too)
+// leaves the previous file as it was and no temporary file behind.
+TEST_F(SavedStateTest, FailedWriteKeepsTheOldFile) {
     writeFile({0x01, 5, 0, 0, 0});
-    ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+    rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    rlimit none = old;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
     gHighestCity = 9;
-    EXPECT_FALSE(saveState(false, false));
+    bool saved = saveState(false, false);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
     EXPECT_EQ(readFile(), (Bytes{0x01, 5, 0, 0, 0}));
+    EXPECT_EQ(dirEntries(), std::vector<std::string>{"state.dat"});
 }
 
 // state.dat being a directory makes the rename fail: the temporary file goes.

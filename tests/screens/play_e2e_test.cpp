@@ -201,7 +201,13 @@ TEST_F(PlayTest, TitleControlsCityAimAndBackAgain) {
     EXPECT_EQ(back.litAnywhere(ColourGreen), 0) << "not the title's first frames";
     EXPECT_EQ(back.litAnywhere(ColourBlue), 0) << "not the title's first frames";
 
-    holdKey("Escape");
+    // Escape on the title ends the game; a press lost to a busy machine is
+    // repeated.
+    for (int attempt = 0; attempt < 3 && gameRunning(game_); attempt++) {
+        holdKey("Escape");
+        for (double end = nowSeconds() + 10; gameRunning(game_) && nowSeconds() < end;)
+            sleepSeconds(0.05);
+    }
     int signal = 0;
     EXPECT_EQ(waitGame(game_, 10, &signal), 0) << readWholeFile(game_.stderrPath);
     const std::string state = readWholeFile(dir_ + "/state.dat");

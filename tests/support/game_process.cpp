@@ -110,23 +110,51 @@ static std::string commandOutput(const char* command) {
     return out;
 }
 
+// A full-screen mode's window does not count as visible to xdotool, and
+// Allegro's window exists unmapped before the mode is set: callers take any
+// window of the class only after a visible one has been looked for a while.
+static std::string searchWindow(bool visibleOnly) {
+    std::string out =
+        commandOutput(visibleOnly ? "xdotool search --onlyvisible --class allegro 2>/dev/null"
+                                  : "xdotool search --class allegro 2>/dev/null");
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out.empty() ? out : out.substr(out.rfind('\n') + 1);
+}
+
 std::string findGameWindow(double timeoutSeconds) {
-    // A full-screen mode's window does not count as visible to xdotool, and
-    // Allegro's window exists unmapped before the mode is set: take any window
-    // of the class only after a visible one has been looked for a while.
     double start = nowSeconds();
-    double deadline = start + timeoutSeconds;
     do {
-        bool anyWindow = nowSeconds() > start + 3;
-        std::string out = commandOutput(anyWindow ? "xdotool search --class allegro 2>/dev/null"
-                                                  : "xdotool search --onlyvisible --class allegro "
-                                                    "2>/dev/null");
-        while (!out.empty() && out.back() == '\n')
-            out.pop_back();
-        if (!out.empty())
-            return out.substr(out.rfind('\n') + 1);
+        std::string window = searchWindow(nowSeconds() < start + 3);
+        if (!window.empty())
+            return window;
         sleepSeconds(0.1);
-    } while (nowSeconds() < deadline);
+    } while (nowSeconds() < start + timeoutSeconds);
+    return "";
+}
+
+std::string startGameWithWindow(GameProcess& game, const std::string& workDir,
+                                const std::vector<std::string>& env, double timeoutSeconds) {
+    double deadline = nowSeconds() + timeoutSeconds;
+    for (int attempt = 0; attempt < 3; attempt++) {
+        if (!startGame(game, workDir, env))
+            return "";
+        double start = nowSeconds();
+        while (gameRunning(game) && nowSeconds() < deadline) {
+            std::string window = searchWindow(nowSeconds() < start + 3);
+            if (!window.empty())
+                return window;
+            sleepSeconds(0.1);
+        }
+        if (gameRunning(game))
+            break; // running without a window until the deadline
+        int status = waitGame(game, 1);
+        bool noDisplay =
+            readWholeFile(game.stderrPath).find("cannot initialise Allegro") != std::string::npos;
+        if (status != 1 || !noDisplay)
+            return "";
+        sleepSeconds(0.5);
+    }
     return "";
 }
 

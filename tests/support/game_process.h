@@ -24,6 +24,12 @@ void stopGame(GameProcess& game);
 
 // The game's window id ("" when none appeared before the deadline).
 std::string findGameWindow(double timeoutSeconds);
+// Starts the game and waits for its window. A display that refused the
+// connection for a moment (the X server resets when its last client leaves)
+// makes the game exit at once: it is started again, up to three times.
+std::string startGameWithWindow(GameProcess& game, const std::string& workDir,
+                                const std::vector<std::string>& env = {},
+                                double timeoutSeconds = 30);
 // Focuses the window and moves the pointer into it, so keys reach it.
 bool focusGameWindow(const std::string& window);
 // Holds a key down long enough for the 50 Hz loop to sample it.

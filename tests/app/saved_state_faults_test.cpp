@@ -1,0 +1,339 @@
+// Fault injection for saving state.dat: every system call of a save can fail,
+// come up short or be the last thing the process does (SIGKILL just before or
+// just after it), the file size limit can stop the write, and the directory
+// can refuse new files. state.dat must always hold the old or the new five
+// bytes afterwards, never a torn or empty file.
+//
+// The calls are intercepted by defining open, write, fsync, close, rename and
+// unlink in this test program: the linker binds the game's calls to these,
+// which pass every call on to the C library unless a fault is armed.
+#include "app/saved_state.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+enum class Fault { None, Fail, ShortWrite, KillBefore, KillAfter };
+
+struct Plan {
+    bool armed = false;
+    Fault fault = Fault::None;
+    int at = 0; // 1-based number of the call the fault hits
+    int failErrno = EIO;
+    int calls = 0;
+    std::vector<std::string> seen;
+};
+Plan gPlan;
+
+// Counts one call; true when it is the one to fail (errno is then set).
+template <typename Real> auto intercepted(const char* name, Real real) -> decltype(real()) {
+    if (!gPlan.armed)
+        return real();
+    gPlan.seen.push_back(name);
+    if (++gPlan.calls != gPlan.at)
+        return real();
+    switch (gPlan.fault) {
+    case Fault::Fail:
+        errno = gPlan.failErrno;
+        return -1;
+    case Fault::KillBefore:
+        kill(getpid(), SIGKILL);
+        break;
+    case Fault::KillAfter: {
+        auto r = real();
+        kill(getpid(), SIGKILL);
+        return r;
+    }
+    default:
+        break;
+    }
+    return real();
+}
+
+template <typename F> F next(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+    static auto real = next<int (*)(const char*, int, ...)>("open");
+    mode_t mode = 0;
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list ap;
+        va_start(ap, flags);
+        mode = va_arg(ap, mode_t);
+        va_end(ap);
+    }
+    return intercepted("open", [&] { return real(path, flags, mode); });
+}
+
+extern "C" ssize_t write(int fd, const void* buf, size_t n) {
+    static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+    if (gPlan.armed && gPlan.fault == Fault::ShortWrite && gPlan.calls + 1 == gPlan.at) {
+        gPlan.seen.push_back("write");
+        ++gPlan.calls;
+        return real(fd, buf, n > 1 ? 1 : n); // a write may always come up short
+    }
+    return intercepted("write", [&] { return real(fd, buf, n); });
+}
+
+extern "C" int fsync(int fd) {
+    static auto real = next<int (*)(int)>("fsync");
+    return intercepted("fsync", [&] { return real(fd); });
+}
+
+extern "C" int close(int fd) {
+    static auto real = next<int (*)(int)>("close");
+    return intercepted("close", [&] { return real(fd); });
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    static auto real = next<int (*)(const char*, const char*)>("rename");
+    return intercepted("rename", [&] { return real(from, to); });
+}
+
+extern "C" int unlink(const char* path) noexcept {
+    static auto real = next<int (*)(const char*)>("unlink");
+    return intercepted("unlink", [&] { return real(path); });
+}
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+const Bytes OldState = {0x01, 5, 0, 0, 0}; // full screen, city 5
+const Bytes NewState = {0x03, 9, 0, 0, 0}; // what every save below writes
+
+class SavedStateFaultTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(getcwd(oldDir_, sizeof oldDir_), nullptr);
+        char tmpl[] = "/tmp/vorhalt-faults-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        gPlan = Plan();
+    }
+    void TearDown() override {
+        gPlan = Plan();
+        setImmutable(false);
+        chmod(dir_.c_str(), 0755);
+        ASSERT_EQ(chdir(oldDir_), 0);
+        std::string cmd = "rm -rf '" + dir_ + "'";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+    }
+
+    // An empty directory but for the old state.dat (killed saves leave
+    // their temporary files behind).
+    static void writeOld() {
+        for (const std::string& name : entries())
+            unlink(name.c_str());
+        FILE* f = fopen("state.dat", "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(fwrite(OldState.data(), 1, OldState.size(), f), OldState.size());
+        fclose(f);
+    }
+    static Bytes readState() {
+        Bytes bytes;
+        FILE* f = fopen("state.dat", "rb");
+        if (!f)
+            return bytes;
+        int c;
+        while ((c = fgetc(f)) != EOF)
+            bytes.push_back((unsigned char)c);
+        fclose(f);
+        return bytes;
+    }
+    static std::vector<std::string> entries() {
+        std::vector<std::string> names;
+        DIR* d = opendir(".");
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        closedir(d);
+        return names;
+    }
+    static bool save() {
+        gHighestCity = 9;
+        return saveState(true, true);
+    }
+    // The calls one undisturbed save makes.
+    static std::vector<std::string> cleanRun() {
+        writeOld();
+        gPlan = Plan();
+        gPlan.armed = true;
+        EXPECT_TRUE(save());
+        std::vector<std::string> seen = gPlan.seen;
+        gPlan = Plan();
+        return seen;
+    }
+    // Runs a save in a child process that the armed fault may kill; returns
+    // its wait status.
+    static int saveInChild(Fault fault, int at) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            gPlan = Plan();
+            gPlan.armed = true;
+            gPlan.fault = fault;
+            gPlan.at = at;
+            _exit(save() ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return status;
+    }
+    // The root-proof way to make a directory refuse new entries.
+    bool setImmutable(bool on) {
+        int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+
+    char oldDir_[4096];
+    std::string dir_;
+};
+
+TEST_F(SavedStateFaultTest, EveryFailingCallKeepsTheOldFile) {
+    const std::vector<std::string> calls = cleanRun();
+    ASSERT_GE(calls.size(), 4u) << "open, write, sync and rename expected";
+    EXPECT_EQ(readState(), NewState);
+    for (int err : {EIO, ENOSPC, EACCES}) {
+        for (size_t k = 1; k <= calls.size(); ++k) {
+            SCOPED_TRACE("failing " + calls[k - 1] + " (call " + std::to_string(k) + "), errno " +
+                         std::to_string(err));
+            writeOld();
+            gPlan = Plan();
+            gPlan.armed = true;
+            gPlan.fault = Fault::Fail;
+            gPlan.at = int(k);
+            gPlan.failErrno = err;
+            EXPECT_FALSE(save());
+            gPlan.armed = false;
+            EXPECT_EQ(readState(), OldState);
+            EXPECT_EQ(entries(), std::vector<std::string>{"state.dat"}) << "temporary file left";
+        }
+    }
+}
+
+TEST_F(SavedStateFaultTest, ShortWriteIsCompleted) {
+    writeOld();
+    const std::vector<std::string> calls = cleanRun();
+    size_t firstWrite = 0;
+    while (firstWrite < calls.size() && calls[firstWrite] != "write")
+        ++firstWrite;
+    ASSERT_LT(firstWrite, calls.size());
+    writeOld();
+    gPlan.armed = true;
+    gPlan.fault = Fault::ShortWrite;
+    gPlan.at = int(firstWrite + 1);
+    EXPECT_TRUE(save());
+    gPlan.armed = false;
+    EXPECT_EQ(readState(), NewState);
+}
+
+// SIGKILL just before and just after each call: the file is the old one
+// until the rename has happened and the new one from then on.
+TEST_F(SavedStateFaultTest, KilledAtAnyPointLeavesTheOldOrTheNewFile) {
+    const std::vector<std::string> calls = cleanRun();
+    const size_t renameAt =
+        size_t(std::find(calls.begin(), calls.end(), "rename") - calls.begin()) + 1;
+    ASSERT_LE(renameAt, calls.size());
+    for (size_t k = 1; k <= calls.size(); ++k) {
+        for (Fault fault : {Fault::KillBefore, Fault::KillAfter}) {
+            bool after = fault == Fault::KillAfter;
+            SCOPED_TRACE(std::string("killed ") + (after ? "after " : "before ") + calls[k - 1]);
+            writeOld();
+            int status = saveInChild(fault, int(k));
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            bool renamed = k > renameAt || (k == renameAt && after);
+            EXPECT_EQ(readState(), renamed ? NewState : OldState);
+        }
+    }
+}
+
+// A file size limit stops the write of the temporary file after 0 or 3 of
+// its 5 bytes, like a full disk. With SIGXFSZ ignored the write fails; with
+// its default action the process dies in the middle of the write.
+TEST_F(SavedStateFaultTest, FileSizeLimitKeepsTheOldFile) {
+    for (rlim_t limit : {rlim_t(0), rlim_t(3)}) {
+        for (bool ignoreSignal : {true, false}) {
+            SCOPED_TRACE("limit " + std::to_string(limit) +
+                         (ignoreSignal ? ", SIGXFSZ ignored" : ", SIGXFSZ default"));
+            writeOld();
+            pid_t pid = fork();
+            if (pid == 0) {
+                signal(SIGXFSZ, ignoreSignal ? SIG_IGN : SIG_DFL);
+                rlimit r{limit, limit};
+                setrlimit(RLIMIT_FSIZE, &r);
+                _exit(save() ? 0 : 1);
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            if (ignoreSignal) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+                    << "save reported success";
+            } else {
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+            }
+            EXPECT_EQ(readState(), OldState);
+            if (ignoreSignal) {
+                EXPECT_EQ(entries(), std::vector<std::string>{"state.dat"});
+            }
+        }
+    }
+}
+
+TEST_F(SavedStateFaultTest, UnwritableDirectoryKeepsTheOldFile) {
+    writeOld();
+    if (geteuid() == 0) {
+        if (!setImmutable(true))
+            GTEST_SKIP() << "root, and the file system has no immutable flag";
+    } else {
+        ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+    }
+    EXPECT_FALSE(save());
+    EXPECT_EQ(readState(), OldState);
+    EXPECT_EQ(entries(), std::vector<std::string>{"state.dat"});
+}
+
+// A temporary file left by an earlier run that was killed with our pid does
+// not stop the save.
+TEST_F(SavedStateFaultTest, LeftoverTemporaryFileIsReplaced) {
+    writeOld();
+    std::string leftover = "state.dat." + std::to_string(long(getpid())) + ".tmp";
+    FILE* f = fopen(leftover.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("junk", f);
+    fclose(f);
+    EXPECT_TRUE(save());
+    EXPECT_EQ(readState(), NewState);
+    EXPECT_EQ(entries(), std::vector<std::string>{"state.dat"});
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+// Screenshots that cannot be saved: a disk that fills up in the middle of the
+// file (a file size limit with SIGXFSZ ignored, so writes fail with EFBIG as
+// they fail with ENOSPC on a full disk) and a directory that refuses new
+// files. Neither may crash or stall the game. Screenshots go beside the
+// executable, so the test copies this program into a scratch directory and
+// runs the copy, which takes the shots and exits.
+#include "platform/screenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <dlfcn.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/display.h"
+#include "support/allegro_env.h"
+#include "support/game_process.h"
+
+namespace {
+bool gCountWrites = false;
+int gWrites = 0;
+} // namespace
+
+// Counts the write calls of a save (the game's and Allegro's calls bind to
+// this definition); every call goes on to the C library.
+extern "C" ssize_t write(int fd, const void* buf, size_t n) {
+    static auto real =
+        reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(dlsym(RTLD_NEXT, "write"));
+    if (gCountWrites)
+        ++gWrites;
+    return real(fd, buf, n);
+}
+
+namespace {
+
+const char* const ChildVariable = "VORHALT_SCREENSHOT_FAULT_CHILD";
+constexpr long FullShotSize = 1078 + 640 * 480; // 8-bit BMP of a 640x480 frame
+constexpr rlim_t Limit = 20000;
+
+// Write calls allowed for one failing save: the partial write and the one
+// that fails, with room to spare. Retrying after the failure costs one call
+// per byte left, hundreds of thousands.
+constexpr int WritesPerFailedShot = 16;
+
+// In the copy: two shots under the size limit, then one after the limit is
+// lifted again; exit 0 if all three calls returned, 5 if the failing saves
+// kept on writing.
+int takeShotsInChild() {
+    const char* mode = getenv(ChildVariable);
+    if (!mode)
+        return 0;
+    if (!openTestWindow(640, 480))
+        _exit(3);
+    BITMAP* frame = createTestBitmap(640, 480);
+    if (!frame)
+        _exit(4);
+    for (int y = 0; y < 480; ++y)
+        frame->line[y][y] = 63;
+    gDrawTarget = frame;
+    PALETTE pal;
+    for (int i = 0; i < 256; ++i)
+        pal[i].r = pal[i].g = pal[i].b = i & 63;
+    if (strcmp(mode, "limit") == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit r;
+        getrlimit(RLIMIT_FSIZE, &r);
+        rlimit small{Limit, r.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &small);
+        gCountWrites = true;
+        takeScreenshot(pal);
+        takeScreenshot(pal);
+        gCountWrites = false;
+        setrlimit(RLIMIT_FSIZE, &r);
+        if (gWrites > 2 * WritesPerFailedShot)
+            _exit(5);
+        takeScreenshot(pal);
+    } else {
+        takeScreenshot(pal);
+    }
+    _exit(0);
+}
+const int childRan = takeShotsInChild();
+
+bool copyFile(const std::string& from, const std::string& to) {
+    std::string bytes = readWholeFile(from);
+    FILE* f = fopen(to.c_str(), "wb");
+    if (!f || bytes.empty())
+        return false;
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return fclose(f) == 0 && ok && chmod(to.c_str(), 0755) == 0;
+}
+
+long fileSize(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? long(st.st_size) : -1;
+}
+
+bool setImmutable(const std::string& dir, bool on) {
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return ok;
+}
+
+class ScreenshotFaultTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        (void)childRan;
+        dir_ = makeTempDir("vorhalt-shot-faults");
+        ASSERT_FALSE(dir_.empty());
+        ASSERT_TRUE(copyFile("/proc/self/exe", dir_ + "/shooter"));
+    }
+    void TearDown() override {
+        setImmutable(dir_, false);
+        chmod(dir_.c_str(), 0755);
+        removeTree(dir_);
+    }
+    // Runs the copy; its exit status, or -1 when it crashed or stalled.
+    int runChild(const char* mode) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            setenv(ChildVariable, mode, 1);
+            std::string exe = dir_ + "/shooter";
+            execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Generous: three screenshots take milliseconds; only a stall
+        // comes near this.
+        double deadline = nowSeconds() + 60;
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (nowSeconds() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << "screenshots stalled";
+                return -1;
+            }
+            sleepSeconds(0.02);
+        }
+        if (WIFSIGNALED(status))
+            ADD_FAILURE() << "died by signal " << WTERMSIG(status);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string shot(int n) {
+        char name[32];
+        snprintf(name, sizeof name, "/shot%04d.bmp", n);
+        return dir_ + name;
+    }
+    std::string dir_;
+};
+
+// A save cut short leaves a truncated file under its number, and the next
+// screenshot takes the next number: each failed save uses up a name.
+TEST_F(ScreenshotFaultTest, FullDiskLeavesTruncatedFilesAndMovesOn) {
+    ASSERT_EQ(runChild("limit"), 0) << "5: a failed save went on writing";
+    long first = fileSize(shot(0)), second = fileSize(shot(1));
+    EXPECT_GE(first, 0);
+    EXPECT_LE(first, long(Limit));
+    EXPECT_GE(second, 0);
+    EXPECT_LE(second, long(Limit));
+    EXPECT_EQ(fileSize(shot(2)), FullShotSize);
+    EXPECT_EQ(fileSize(shot(3)), -1);
+}
+
+TEST_F(ScreenshotFaultTest, UnwritableDirectoryCostsOnlyTheShot) {
+    if (geteuid() == 0) {
+        if (!setImmutable(dir_, true))
+            GTEST_SKIP() << "root, and the file system has no immutable flag";
+    } else {
+        ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+    }
+    EXPECT_EQ(runChild("plain"), 0);
+    EXPECT_EQ(fileSize(shot(0)), -1);
+}
+
+} // namespace
