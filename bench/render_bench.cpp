@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/main_loop.h"
-#include "bench_window.h"
+#include "bench_setup.h"
 #include "platform/display.h"
 #include "render/glow_line.h"
 #include "render/line_pipeline.h"

@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/main_loop.h"
-#include "bench_window.h"
+#include "bench_setup.h"
 #include "platform/display.h"
 #include "render/glow_line.h"
 #include "render/matrix_stack.h"
@@ -20,36 +20,11 @@
 
 namespace {
 
-bool openWindow(int width, int height) {
-    return openBenchWindow(width, height);
-}
-
-void buildWorldOnce() {
-    static bool built = false;
-    if (built)
-        return;
-    initMatrixStack();
-    buildGlowTable();
-    buildModels();
-    buildHorizon();
-    built = true;
-}
-
-// The launcher's view transform, as the target reveal leaves it.
-void pushLauncherView() {
-    float bearing, range;
-    gCity.getLauncherPlacement(bearing, range);
-    pushMatrix();
-    translate(0, -5, range);
-    rotate(bearing, 0, 1, 0);
-    gCity.translateToTarget();
-}
-
 void BM_DrawCity(benchmark::State& state) {
     int city = static_cast<int>(state.range(0));
     int width = static_cast<int>(state.range(1));
     int height = width * 3 / 4;
-    if (!openWindow(width, height)) {
+    if (!openBenchWindow(width, height)) {
         state.SkipWithError("no display (run under xvfb-run)");
         return;
     }
