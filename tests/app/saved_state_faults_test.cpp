@@ -185,6 +185,10 @@ class SavedStateFaultTest : public ::testing::Test {
         gPlan = Plan();
         return seen;
     }
+    // The 1-based number of the rename among the calls of a save.
+    static size_t renameCall(const std::vector<std::string>& calls) {
+        return size_t(std::find(calls.begin(), calls.end(), "rename") - calls.begin()) + 1;
+    }
     // Runs a save in a child process that the armed fault may kill; returns
     // its wait status.
     static int saveInChild(Fault fault, int at) {
@@ -219,10 +223,14 @@ class SavedStateFaultTest : public ::testing::Test {
     std::string dir_;
 };
 
-TEST_F(SavedStateFaultTest, EveryFailingCallKeepsTheOldFile) {
+// Up to the rename a failure keeps the old file and is reported; after it
+// (syncing the directory) the new file is in place and the save stands.
+TEST_F(SavedStateFaultTest, EveryFailingCallLeavesTheOldOrTheNewFile) {
     const std::vector<std::string> calls = cleanRun();
     ASSERT_GE(calls.size(), 4u) << "open, write, sync and rename expected";
     EXPECT_EQ(readState(), NewState);
+    const size_t renameAt = renameCall(calls);
+    ASSERT_LE(renameAt, calls.size());
     for (int err : {EIO, ENOSPC, EACCES}) {
         for (size_t k = 1; k <= calls.size(); ++k) {
             SCOPED_TRACE("failing " + calls[k - 1] + " (call " + std::to_string(k) + "), errno " +
@@ -233,9 +241,10 @@ TEST_F(SavedStateFaultTest, EveryFailingCallKeepsTheOldFile) {
             gPlan.fault = Fault::Fail;
             gPlan.at = int(k);
             gPlan.failErrno = err;
-            EXPECT_FALSE(save());
+            const bool saved = save();
             gPlan.armed = false;
-            EXPECT_EQ(readState(), OldState);
+            EXPECT_EQ(saved, k > renameAt);
+            EXPECT_EQ(readState(), saved ? NewState : OldState);
             EXPECT_EQ(entries(), std::vector<std::string>{"state.dat"}) << "temporary file left";
         }
     }
