@@ -23,9 +23,9 @@ for name in $names; do
     out=$work/cg.out
     xvfb-run -a -s "-screen 0 1280x1024x24" valgrind --tool=callgrind --callgrind-out-file="$out" \
         --toggle-collect='*renderFrame*' "$bench" --benchmark_filter="^$name\$" \
-        --benchmark_min_time=0.05 >"$work/log" 2>&1
-    frames=$(grep -oE 'frames_total=[0-9.]+k?' "$work/log" | tail -n1 |
-        awk -F= '{ v = $2; if (v ~ /k$/) { sub(/k/, "", v); v *= 1000 } print v }')
+        --benchmark_min_time=0.05 --benchmark_out="$work/out.json" --benchmark_out_format=json \
+        >"$work/log" 2>&1 || { cat "$work/log" >&2; exit 1; }
+    frames=$(grep -oE '"frames_total": [0-9.e+]+' "$work/out.json" | tail -n1 | awk '{ print $2 + 0 }')
     [ -n "$frames" ] || { cat "$work/log" >&2; exit 1; }
     total=$(callgrind_annotate "$out" 2>/dev/null | grep -m1 'PROGRAM TOTALS' |
         awk '{ gsub(",", "", $1); print $1 }')
