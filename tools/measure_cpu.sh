@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs the real game on a private Xvfb and measures, on the title, during the
-# target reveal and while aiming, the game process's own CPU use (user +
-# system time of all its threads over wall time, from /proc/PID/stat) and the
-# update rate it achieves (from the pass counts it writes to the file named
-# by VORHALT_STATS). The X server's CPU use is shown beside it: it does the
-# other half of presenting each frame.
+# target reveal and while aiming, the game process's own CPU use (time on a
+# CPU of all its threads over wall time, from /proc/PID/task/*/schedstat; the
+# main thread, which updates, draws and presents, is shown apart from
+# Allegro's timer and X input threads) and the update rate it achieves (from
+# the pass counts it writes to the file named by VORHALT_STATS). The X
+# server's CPU use is shown beside it: it does the other half of presenting
+# each frame.
 #
 # Usage: tools/measure_cpu.sh [-s SECONDS] [-m window|high|both] [-l]
 #   -s  length of each measurement (default 20)
@@ -31,7 +33,6 @@ while getopts "s:m:l" opt; do
     esac
 done
 
-ticks_per_second=$(getconf CLK_TCK)
 export VORHALT_STATS=run_stats.txt # relative: the game runs in the session directory
 load_pid=
 
@@ -41,13 +42,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# CPU ticks (user + system, all threads) of a process.
-cpu_ticks() {
-    awk '{ print $14 + $15 }' "/proc/$1/stat"
+# Nanoseconds on a CPU of all threads of a process, or of one thread.
+cpu_ns() {
+    cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%.0f", s }'
+}
+thread_ns() {
+    awk '{ print $1 }' "/proc/$1/task/$1/schedstat"
 }
 
-# One sample: wall seconds, game ticks, X server ticks, passes, drawn frames
-# and the game's own clock.
+# One sample: wall seconds, game, game main thread and X server CPU
+# nanoseconds, passes, drawn frames and the game's own clock.
 sample() {
     local stats
     for _ in 1 2 3; do
@@ -55,30 +59,28 @@ sample() {
         [ "$(wc -w <<<"$stats")" = 3 ] && break
         sleep 0.01
     done
-    echo "$(date +%s.%N) $(cpu_ticks "$session_game") $(cpu_ticks "$session_xvfb") $stats"
+    echo "$(date +%s.%N) $(cpu_ns "$session_game") $(thread_ns "$session_game")" \
+        "$(cpu_ns "$session_xvfb") $stats"
 }
 
 # Sums of the differences between pairs of samples.
-total_wall=0 total_game=0 total_x=0 total_passes=0 total_drawn=0 total_clock=0
+totals="0 0 0 0 0 0 0" # wall, game, main thread, X, passes, drawn, game clock
 reset_totals() {
-    total_wall=0 total_game=0 total_x=0 total_passes=0 total_drawn=0 total_clock=0
+    totals="0 0 0 0 0 0 0"
 }
 add_window() { # add_window "SAMPLE_BEFORE" "SAMPLE_AFTER"
-    read -r w0 g0 x0 p0 d0 c0 <<<"$1"
-    read -r w1 g1 x1 p1 d1 c1 <<<"$2"
-    read -r total_wall total_game total_x total_passes total_drawn total_clock < <(
-        awk -v a="$total_wall $total_game $total_x $total_passes $total_drawn $total_clock" \
-            -v d="$(echo "$w1 - $w0" | bc) $((g1 - g0)) $((x1 - x0)) $((p1 - p0)) $((d1 - d0)) $(echo "$c1 - $c0" | bc)" \
-            'BEGIN { split(a, A); split(d, D); for (i = 1; i <= 6; i++) printf "%s ", A[i] + D[i]; print "" }')
+    totals=$(awk -v t="$totals" -v a="$1" -v b="$2" 'BEGIN {
+        split(t, T); split(a, A); split(b, B)
+        for (i = 1; i <= 7; i++) printf "%.9f ", T[i] + B[i] - A[i]
+    }')
 }
 report() { # report MODE SCENE
-    awk -v mode="$1" -v scene="$2" -v hz="$ticks_per_second" -v load="$load" \
-        -v t="$total_wall $total_game $total_x $total_passes $total_drawn $total_clock" '
+    awk -v mode="$1" -v scene="$2" -v load="$load" -v t="$totals" '
         BEGIN {
             split(t, T)
-            printf "%-8s %-7s %-6s %6.1f s  game %5.1f%% of a core  X server %5.1f%%  %5.1f updates/s  %5.1f drawn/s\n",
-                mode, scene, load ? "loaded" : "idle", T[1], 100 * T[2] / hz / T[1],
-                100 * T[3] / hz / T[1], T[4] / T[6], T[5] / T[6]
+            printf "%-6s %-6s %-6s %5.1f s  game %4.1f%% of a core (main thread %4.1f%%)  X server %4.1f%%  %4.1f updates/s  %4.1f drawn/s\n",
+                mode, scene, load ? "loaded" : "idle", T[1], T[2] / T[1] / 1e7,
+                T[3] / T[1] / 1e7, T[4] / T[1] / 1e7, T[5] / T[7], T[6] / T[7]
         }'
 }
 measure() { # measure SECONDS: one window from now

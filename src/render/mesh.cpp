@@ -1,7 +1,7 @@
 #include "render/mesh.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
