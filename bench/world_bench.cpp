@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/main_loop.h"
+#include "bench_setup.h"
 #include "platform/display.h"
 #include "render/glow_line.h"
 #include "render/matrix_stack.h"
@@ -19,50 +20,11 @@
 
 namespace {
 
-bool openWindow(int width, int height) {
-    static bool allegroUp = false;
-    static int modeW = 0, modeH = 0;
-    if (!allegroUp) {
-        if (allegro_init() != 0)
-            return false;
-        allegroUp = true;
-    }
-    if (modeW == width && modeH == height)
-        return true;
-    set_color_depth(8);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, width, height, 0, 0) != 0)
-        return false;
-    modeW = width;
-    modeH = height;
-    return true;
-}
-
-void buildWorldOnce() {
-    static bool built = false;
-    if (built)
-        return;
-    initMatrixStack();
-    buildGlowTable();
-    buildModels();
-    buildHorizon();
-    built = true;
-}
-
-// The launcher's view transform, as the target reveal leaves it.
-void pushLauncherView() {
-    float bearing, range;
-    gCity.getLauncherPlacement(bearing, range);
-    pushMatrix();
-    translate(0, -5, range);
-    rotate(bearing, 0, 1, 0);
-    gCity.translateToTarget();
-}
-
 void BM_DrawCity(benchmark::State& state) {
     int city = static_cast<int>(state.range(0));
     int width = static_cast<int>(state.range(1));
     int height = width * 3 / 4;
-    if (!openWindow(width, height)) {
+    if (!openBenchWindow(width, height)) {
         state.SkipWithError("no display (run under xvfb-run)");
         return;
     }

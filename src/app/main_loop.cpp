@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "app/run_stats.h"
 #include "app/saved_state.h"
 #include "app/screen_stack.h"
 #include "platform/display.h"
@@ -153,16 +154,19 @@ int runGame() {
     gTickCount.store(0);
     s.skipDraw = false;
     gScreenStack.slots[0]->enter();
+    openRunStats();
 
     bool stackEmptied = false;
     if (!gQuitRequested.load()) {
         for (;;) {
+            const bool drawing = !s.skipDraw;
             if (!runPassWork(s)) {
                 stackEmptied = true;
                 break;
             }
             pacePass(s, rest);
             gFrameCounter++;
+            recordPass(drawing);
             if (gQuitRequested.load())
                 break;
         }
@@ -175,5 +179,6 @@ int runGame() {
     releaseSounds();
     destroyPages();
     saveState(s.fullScreen, s.highRes);
+    closeRunStats();
     return 0;
 }

@@ -98,16 +98,25 @@ void drawGlyph(const float* glyph) {
 }
 
 void drawText(int alignment, const char* format, ...) {
-    // Bounded: a longer text is cut at 99 characters.
-    char text[TextBufferSize];
-    va_list args;
-    va_start(args, format);
-    if (vsnprintf(text, sizeof text, format, args) < 0)
-        text[0] = '\0';
-    va_end(args);
+    // Bounded: a longer text is cut at 99 characters. A format without
+    // conversions is its own text (the ground's 400 dots are drawn this way
+    // every frame), so it skips the formatting.
+    char buffer[TextBufferSize];
+    const char* text = format;
+    int len;
+    if (std::strchr(format, '%') == nullptr) {
+        len = static_cast<int>(strnlen(format, TextBufferSize - 1));
+    } else {
+        va_list args;
+        va_start(args, format);
+        if (vsnprintf(buffer, sizeof buffer, format, args) < 0)
+            buffer[0] = '\0';
+        va_end(args);
+        text = buffer;
+        len = static_cast<int>(std::strlen(buffer));
+    }
 
     pushMatrix();
-    const int len = static_cast<int>(std::strlen(text));
     float offset = 0.0f;
     if (alignment == AlignCentre)
         offset = -static_cast<float>(len) * 0.5f;
@@ -121,7 +130,9 @@ void drawText(int alignment, const char* format, ...) {
             code -= 'a' - 'A';
         if (code >= 32 && code <= 90)
             drawGlyph(gStrokeFont[code - 32]);
-        translate(1.25f, 0.0f, 0.0f);
+        // The advance after the last character would be popped unused.
+        if (i + 1 < len)
+            translate(1.25f, 0.0f, 0.0f);
     }
     popMatrix();
 }

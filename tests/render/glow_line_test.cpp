@@ -258,6 +258,25 @@ TEST_F(GlowLineTest, LightAddsUpSaturatesAndTakesTheLastRamp) {
     EXPECT_EQ(target->line[20][28], 31); // beyond the green line: still grey
 }
 
+// Only the low byte of gColourRamp counts, ORed in whole, even with
+// intensity bits set (no game colour has them).
+TEST_F(GlowLineTest, PixelsTakeTheLowByteOfTheRamp) {
+    const struct {
+        int ramp;
+        int expected; // full weight in row 0 is 31; weight 0 gives 0
+        int expectedBelow;
+    } cases[] = {{0x40, 0x40 | 31, 0x40}, {0x140, 0x40 | 31, 0x40}, {0x45, 0x45 | 31, 0x45},
+                 {0xC1, 0xC1 | 31, 0xC1}, {0xFF, 0xFF, 0xFF},       {0x20, 0x20 | 31, 0x20}};
+    for (const auto& c : cases) {
+        clear_bitmap(target);
+        gColourRamp = c.ramp;
+        ScreenPoint a = at(10, 20), b = at(30, 20);
+        drawGlowLine(a, b);
+        EXPECT_EQ(target->line[20][15], c.expected) << std::hex << c.ramp;
+        EXPECT_EQ(target->line[21][15], c.expectedBelow) << std::hex << c.ramp;
+    }
+}
+
 // An equal pair draws a dot; ERANGE from the zero slope is harmless.
 TEST_F(GlowLineTest, RejectionLeavesPointsAndClampingMovesThem) {
     ScreenPoint p = at(-5, 10), q = at(-1, 300);

@@ -1,6 +1,9 @@
 #include "render/matrix_stack.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +95,99 @@ TEST_F(MatrixStackTest, RotationSenseFollowsAllegro) {
         for (int j = 0; j < 3; ++j)
             EXPECT_NEAR(gMatrixStack.top->v[i][j], i == j ? 1.0f : 0.0f, 1e-6f);
         EXPECT_EQ(gMatrixStack.top->t[i], 0.0f);
+    }
+}
+
+// The stack does Allegro's matrix arithmetic inline; every result must have
+// the library's bits, or pixels would move. Matrices mix ordinary values of
+// many sizes with signed zeros, infinities and NaN, where a reordered or
+// dropped operation would show.
+class InlineMatrixMath : public ::testing::Test {
+  protected:
+    float value() {
+        const float specials[] = {0.0f,
+                                  -0.0f,
+                                  1.0f,
+                                  -1.0f,
+                                  std::numeric_limits<float>::infinity(),
+                                  std::numeric_limits<float>::quiet_NaN()};
+        int pick = int(rng_() % 16);
+        if (pick < 6 && (pick < 4 || rng_() % 4 == 0))
+            return specials[pick];
+        float mantissa = std::uniform_real_distribution<float>(-1.0f, 1.0f)(rng_);
+        return std::ldexp(mantissa, int(rng_() % 40) - 20);
+    }
+    MATRIX_f matrix() {
+        MATRIX_f m;
+        for (int i = 0; i < 3; i++) {
+            for (int j = 0; j < 3; j++)
+                m.v[i][j] = value();
+            m.t[i] = value();
+        }
+        return m;
+    }
+    // Equal bits, or NaN in both (which NaN comes out is of no consequence).
+    static bool same(float a, float b) {
+        return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+    }
+    static bool same(const MATRIX_f& a, const MATRIX_f& b) {
+        for (int i = 0; i < 3; i++) {
+            for (int j = 0; j < 3; j++)
+                if (!same(a.v[i][j], b.v[i][j]))
+                    return false;
+            if (!same(a.t[i], b.t[i]))
+                return false;
+        }
+        return true;
+    }
+    std::mt19937 rng_{20240611};
+};
+
+TEST_F(InlineMatrixMath, ApplyAndMultiplyMatchAllegro) {
+    for (int n = 0; n < 20000; n++) {
+        MATRIX_f a = matrix(), b = matrix();
+        float x = value(), y = value(), z = value();
+        float ours[3], lib[3];
+        applyMatrix(a, x, y, z, ours);
+        apply_matrix_f(&a, x, y, z, &lib[0], &lib[1], &lib[2]);
+        for (int k = 0; k < 3; k++)
+            ASSERT_TRUE(same(ours[k], lib[k])) << "apply, case " << n << " coordinate " << k;
+
+        MATRIX_f libProduct, ourProduct;
+        matrix_mul_f(&a, &b, &libProduct);
+        multiplyMatrix(a, b, ourProduct);
+        ASSERT_TRUE(same(ourProduct, libProduct)) << "multiply, case " << n;
+        MATRIX_f inPlace = b; // output is the second operand, as on the stack
+        multiplyMatrix(a, inPlace, inPlace);
+        ASSERT_TRUE(same(inPlace, libProduct)) << "in place, case " << n;
+    }
+}
+
+TEST_F(InlineMatrixMath, StackOperationsMatchAllegro) {
+    initMatrixStack();
+    for (int n = 0; n < 20000; n++) {
+        const MATRIX_f start = matrix();
+        float x = value(), y = value(), z = value();
+        MATRIX_f op, expected;
+
+        *gMatrixStack.top = start;
+        translate(x, y, z);
+        get_translation_matrix_f(&op, x, y, z);
+        matrix_mul_f(&op, &start, &expected);
+        ASSERT_TRUE(same(*gMatrixStack.top, expected)) << "translate, case " << n;
+
+        *gMatrixStack.top = start;
+        scale(x, y, z);
+        get_scaling_matrix_f(&op, x, y, z);
+        matrix_mul_f(&op, &start, &expected);
+        ASSERT_TRUE(same(*gMatrixStack.top, expected)) << "scale, case " << n;
+
+        const float degrees = std::uniform_real_distribution<float>(-720.0f, 720.0f)(rng_);
+        *gMatrixStack.top = start;
+        rotate(degrees, x, y, z);
+        get_vector_rotation_matrix_f(&op, x, y, z, degreesToAngle(degrees));
+        matrix_mul_f(&op, &start, &expected);
+        ASSERT_TRUE(same(*gMatrixStack.top, expected)) << "rotate, case " << n;
     }
 }
 

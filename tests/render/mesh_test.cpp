@@ -1,6 +1,7 @@
 #include "render/mesh.h"
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -195,6 +196,76 @@ TEST_F(MeshDrawTest, EdgeColoursApplyFromLastEdgeToFirst) {
     // The green line away from the keep line stays green.
     EXPECT_EQ(target->line[240 - 32][260] & 0xC0, ColourGreen);
     freeMesh(mesh);
+}
+
+// drawMesh transforms and projects each shared corner once per draw; the
+// picture must be that of drawing every edge with a visible face as its own
+// line. Covers views that clip through the near plane and the sides, one
+// mesh drawn under many transforms in turn, corners that differ only in the
+// sign of a zero, a zero-length edge, a mesh that grows after being drawn,
+// and a freed mesh whose address comes back for a different one.
+class MeshCornerTest : public MeshDrawTest {
+  protected:
+    void expectAsSeparateLines(Mesh* mesh, const char* what) {
+        clear_bitmap(target);
+        drawMesh(mesh);
+        BITMAP* expected = create_bitmap_ex(8, 640, 480);
+        clear_bitmap(expected);
+        gDrawTarget = expected;
+        for (uint32_t i = mesh->edgeCount; i-- > 0;) {
+            const MeshEdge& e = mesh->edges[i];
+            if (faceFacesViewer(mesh->faces[e.faceA]) > 0 ||
+                faceFacesViewer(mesh->faces[e.faceB]) > 0)
+                drawLineBetween(e.start, e.end);
+        }
+        gDrawTarget = target;
+        EXPECT_EQ(countDifferences(target, expected), 0) << what;
+        lit_ += countLit(expected);
+        destroy_bitmap(expected);
+    }
+    int lit_ = 0;
+};
+
+TEST_F(MeshCornerTest, SharedCornersDrawAsSeparateLines) {
+    Mesh* cube = buildCube();
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> angle(0.0f, 360.0f), offset(-1.5f, 1.5f);
+    const MATRIX_f base = *gMatrixStack.top;
+    for (int n = 0; n < 60; ++n) {
+        *gMatrixStack.top = base;
+        // From well in front to straddling the eye: near and side clipping.
+        translate(offset(rng), offset(rng), n < 30 ? 3.0f + offset(rng) : 0.6f * offset(rng));
+        rotate(angle(rng), 0.3f, 1.0f, 0.2f);
+        rotate(angle(rng), 1.0f, 0.0f, 0.4f);
+        scale(1.0f + n % 3, 1.0f, 1.0f);
+        expectAsSeparateLines(cube, "turned cube");
+    }
+    EXPECT_GT(lit_, 0);
+    freeMesh(cube);
+
+    // Signed zeros are different corners; a zero-length edge is a dot.
+    Mesh* odd = beginMesh(1, 5);
+    addFace(0, 0, -1, 0, 0, 0);
+    addEdge(0, 0, 0.0f, 0, 0, 1, 1, 0);
+    addEdge(0, 0, -0.0f, 0, 0, -1, 1, 0);
+    addEdge(0, 0, 0.5f, -0.5f, 0, 0.5f, -0.5f, 0);
+    *gMatrixStack.top = base;
+    translate(0.0f, 0.0f, 4.0f);
+    expectAsSeparateLines(odd, "signed zeros and a dot");
+    addEdge(0, 0, -1, -1, 0, 0.0f, 0, 0); // grown after a draw
+    expectAsSeparateLines(odd, "grown mesh");
+    freeMesh(odd);
+
+    // The allocator often hands the freed mesh's memory to the next one.
+    // Same counts as the freed one, other corners.
+    Mesh* next = beginMesh(1, 5);
+    addFace(0, 0, -1, 0, 0, 0);
+    addEdge(0, 0, -1, 1, 0, 1, -1, 0);
+    addEdge(0, 0, 1, 1, 0, -1, -1, 0);
+    addEdge(0, 0, 1, 1, 0, 1, -1, 0);
+    addEdge(0, 0, -1, 1, 0, -1, -1, 0);
+    expectAsSeparateLines(next, "a new mesh where an old one was");
+    freeMesh(next);
 }
 
 } // namespace

@@ -102,6 +102,9 @@ TEST_F(StrokeFontTest, GlyphBoxesFollowAlignment) {
         [] { glyphAt('A', 1.0f), glyphAt('B', 6.0f); }, "codes without glyphs advance");
     expectSame([] { drawText(AlignCentre, "%d%s", 42, "x"); },
                [] { glyphAt('4', -1.5f), glyphAt('2', -0.5f), glyphAt('X', 0.5f); }, "formatting");
+    // "%%" is formatted to one character even when nothing else is.
+    expectSame([] { drawText(AlignLeft, "A%%B"); }, [] { glyphAt('A', 0.0f), glyphAt('B', 2.0f); },
+               "escaped percent");
 }
 
 TEST_F(StrokeFontTest, FullStopIsADot) {
@@ -140,6 +143,12 @@ TEST_F(StrokeFontTest, EmptyAndOverlongTexts) {
     const std::string cut = longText.substr(0, 99);
     expectSame([&] { drawText(AlignCentre, "%s", longText.c_str()); },
                [&] { drawText(AlignCentre, "%s", cut.c_str()); }, "cut at 99");
+    // The same cut for a text given as the format itself, with no conversion.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
+    expectSame([&] { drawText(AlignCentre, longText.c_str()); },
+               [&] { drawText(AlignCentre, "%s", cut.c_str()); }, "literal cut at 99");
+#pragma GCC diagnostic pop
 }
 
 } // namespace

@@ -122,6 +122,16 @@ class PlayTest : public ::testing::Test {
         return shot;
     }
 
+    // Takes screenshots until one shows what the test waits for: on a loaded
+    // machine the game runs slower than real time, so a fixed wait can land
+    // on the screen before. The last shot is returned either way.
+    template <typename Ready> Shot shootWhen(const char* name, Ready ready, double timeout = 8) {
+        Shot shot = shoot(name);
+        for (double end = nowSeconds() + timeout; !ready(shot) && nowSeconds() < end;)
+            shot = shoot(name);
+        return shot;
+    }
+
     std::string dir_;
     GameProcess game_;
 };
@@ -157,27 +167,29 @@ TEST_F(PlayTest, TitleControlsCityAimAndBackAgain) {
     EXPECT_GT(title.litAnywhere(ColourGreen), 0) << "no ribbon on the title model";
 
     holdKey("k");
-    sleepSeconds(0.3);
-    Shot controls = shoot("2-controls");
+    Shot controls = shootWhen("2-controls",
+                              [](const Shot& s) { return lit(s, ColourRed, ControlsHeading) > 0; });
     EXPECT_GT(lit(controls, ColourRed, ControlsHeading), 0);
     EXPECT_GT(lit(controls, ColourGrey, KeyColumn), 0);
     EXPECT_EQ(controls.litAnywhere(ColourBlue), 0);
 
     holdKey("space"); // closes the controls
-    sleepSeconds(0.3);
+    shootWhen("2-title", [](const Shot& s) { return lit(s, ColourRed, ControlsHeading) == 0; });
     holdKey("space"); // starts a game
     const double cityStart = nowSeconds();
     sleepSeconds(0.5);
-    Shot banner = shoot("3-city");
+    Shot banner = shootWhen(
+        "3-city", [](const Shot& s) { return lit(s, ColourGrey, Banner) > 0; }, 1.5);
     EXPECT_GT(lit(banner, ColourGrey, Banner), 0) << "no \"City 1\" banner";
     EXPECT_EQ(banner.litAnywhere(ColourGreen), 0) << "praise on the first city";
 
     sleepSeconds(cityStart + 4.5 - nowSeconds());
-    Shot sweep = shoot("4-sweep");
+    Shot sweep = shootWhen("4-sweep", [](const Shot& s) { return s.litAnywhere(ColourBlue) > 0; });
     EXPECT_GT(sweep.litAnywhere(ColourBlue), 0) << "no ground during the sweep";
 
     sleepSeconds(cityStart + 8 - nowSeconds()); // 2 s banner, 5 s sweep
-    Shot aim = shoot("5-aim");
+    Shot aim =
+        shootWhen("5-aim", [](const Shot& s) { return lit(s, ColourRed, GaugeEmptyMark) > 0; });
     EXPECT_GT(lit(aim, ColourGreen, ReadoutText), 0) << "no read-out";
     EXPECT_GT(lit(aim, ColourRed, GaugeEmptyMark), 0) << "no empty gauge";
     EXPECT_EQ(lit(aim, ColourRed, GaugeBar), 0) << "gauge charged before Space";
@@ -190,14 +202,15 @@ TEST_F(PlayTest, TitleControlsCityAimAndBackAgain) {
     ASSERT_EQ(system("xdotool keyup space"), 0); // launches
     EXPECT_GT(lit(charging, ColourRed, GaugeBar), 0) << "the gauge does not charge";
 
-    sleepSeconds(0.3);
-    Shot flight = shoot("7-flight");
+    Shot flight =
+        shootWhen("7-flight", [](const Shot& s) { return lit(s, ColourRed, GaugeEmptyMark) == 0; });
     EXPECT_GT(lit(flight, ColourGreen, ReadoutText), 0);
     EXPECT_EQ(lit(flight, ColourRed, GaugeEmptyMark), 0) << "still aiming";
 
     holdKey("Escape");
-    sleepSeconds(0.3);
-    Shot back = shoot("8-title-again");
+    Shot back = shootWhen("8-title-again", [](const Shot& s) {
+        return s.litAnywhere(ColourGreen) == 0 && s.litAnywhere(ColourBlue) == 0;
+    });
     EXPECT_EQ(back.litAnywhere(ColourGreen), 0) << "not the title's first frames";
     EXPECT_EQ(back.litAnywhere(ColourBlue), 0) << "not the title's first frames";
 

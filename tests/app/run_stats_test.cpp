@@ -1,0 +1,93 @@
+// The optional pass counts behind VORHALT_STATS: the line is rewritten in
+// place after every pass, and the real game writes it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/main_loop.h"
+#include "app/run_stats.h"
+#include "support/game_process.h"
+
+namespace {
+
+struct StatsLine {
+    unsigned passes = 0, drawn = 0;
+    double seconds = -1;
+};
+
+// Parses the file; false unless it holds exactly one line of three numbers.
+bool readStats(const std::string& path, StatsLine& out) {
+    std::string text = readWholeFile(path);
+    char rest = 0;
+    int n = sscanf(text.c_str(), "%u %u %lf%c", &out.passes, &out.drawn, &out.seconds, &rest);
+    return n == 4 && rest == '\n' && text.find('\n') == text.size() - 1;
+}
+
+class RunStatsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = makeTempDir("vorhalt-stats");
+        ASSERT_FALSE(dir_.empty());
+        path_ = dir_ + "/stats.txt";
+    }
+    void TearDown() override {
+        closeRunStats();
+        unsetenv("VORHALT_STATS");
+        removeTree(dir_);
+    }
+    std::string dir_, path_;
+};
+
+TEST_F(RunStatsTest, OffWithoutTheVariable) {
+    unsetenv("VORHALT_STATS");
+    EXPECT_FALSE(openRunStats());
+    setenv("VORHALT_STATS", "", 1);
+    EXPECT_FALSE(openRunStats());
+    recordPass(true); // harmless when off
+}
+
+TEST_F(RunStatsTest, EachPassRewritesTheOneLine) {
+    setenv("VORHALT_STATS", path_.c_str(), 1);
+    ASSERT_TRUE(openRunStats());
+    StatsLine line;
+    gFrameCounter = 4000000000u; // widest count first: a shorter line must not leave a tail
+    recordPass(true);
+    ASSERT_TRUE(readStats(path_, line));
+    EXPECT_EQ(line.passes, 4000000000u);
+
+    gFrameCounter = 7;
+    recordPass(false);
+    gFrameCounter = 8;
+    recordPass(true);
+    ASSERT_TRUE(readStats(path_, line)) << readWholeFile(path_);
+    EXPECT_EQ(line.passes, 8u);
+    EXPECT_EQ(line.drawn, 2u) << "drawn counts the passes that drew";
+    EXPECT_GE(line.seconds, 0.0);
+}
+
+TEST_F(RunStatsTest, UnwritablePathLeavesTheGameRunning) {
+    setenv("VORHALT_STATS", (dir_ + "/no/such/dir/stats.txt").c_str(), 1);
+    EXPECT_FALSE(openRunStats());
+    recordPass(true);
+}
+
+TEST_F(RunStatsTest, TheRealGameCountsItsPasses) {
+    GameProcess game;
+    ASSERT_TRUE(startGame(game, dir_, {"VORHALT_STATS=stats.txt"}));
+    std::string window = findGameWindow(30);
+    ASSERT_FALSE(window.empty()) << readWholeFile(game.stderrPath);
+    StatsLine line;
+    double deadline = nowSeconds() + 20;
+    while (nowSeconds() < deadline && !(readStats(path_, line) && line.passes >= 50))
+        sleepSeconds(0.1);
+    stopGame(game);
+    ASSERT_TRUE(readStats(path_, line)) << readWholeFile(path_);
+    EXPECT_GE(line.passes, 50u);
+    EXPECT_GT(line.seconds, 0.0);
+    EXPECT_GE(line.drawn, 1u);
+    EXPECT_LE(line.drawn, line.passes);
+}
+
+} // namespace
