@@ -86,6 +86,33 @@ float snapToGrid(float v) {
     return v - std::fmod(v, GridStep);
 }
 
+// Whether the dot that drawText(AlignCentre, ".") would draw under transform
+// m certainly lies outside the view, so that drawLine3D would reject it. The
+// dot is the glyph point (0.5, 0), which the text's centring and narrowing
+// put at (0.5 * 0.8 - 0.5, -0.5, 0). Worked out directly in double, with a
+// margin far above the float rounding of the exact path (a few parts in ten
+// million of the magnitudes involved), so a dot is skipped only where the
+// exact path would draw nothing of it either. Most of the 400 dots lie
+// behind or beside the camera; this spares them the text machinery.
+bool dotOutOfView(const MATRIX_f& m) {
+    const double gx = 0.5 * double(0.8f) - 0.5, gy = -0.5;
+    double c[3], magnitude = 0;
+    for (int i = 0; i < 3; i++) {
+        c[i] = gx * m.v[i][0] + gy * m.v[i][1] + m.t[i];
+        magnitude += std::fabs(gx * m.v[i][0]) + std::fabs(gy * m.v[i][1]) + std::fabs(m.t[i]);
+    }
+    const double stretch = double(1.3333334f);
+    c[1] *= stretch;
+    magnitude *= stretch;
+    // Non-finite or huge: leave it to the exact path. (A dot whose exact
+    // position is NaN draws nothing either way.)
+    if (!(magnitude < 1e30))
+        return false;
+    const double margin = 1e-4 * magnitude + 1e-3;
+    const double x = c[0], y = c[1], z = c[2];
+    return z < 1 - margin || y > z + margin || x > z + margin || y < -z - margin || x < -z - margin;
+}
+
 } // namespace
 
 void groundGridCorner(float corner[2]) {
@@ -105,7 +132,8 @@ void drawGround() {
     translate(corner[0] - GridStep * GridDots / 2, 0, corner[1] - GridStep * GridDots / 2);
     for (int i = 0; i < GridDots; ++i) {
         for (int j = 0; j < GridDots; ++j) {
-            drawText(AlignCentre, ".");
+            if (!dotOutOfView(*gMatrixStack.top))
+                drawText(AlignCentre, ".");
             translate(0, 0, GridStep);
         }
         translate(GridStep, 0, -GridStep * GridDots);

@@ -1,12 +1,16 @@
 #include <cmath>
 #include <cstdlib>
+#include <random>
 
 #include <gtest/gtest.h>
 
 #include "app/main_loop.h"
 #include "platform/display.h"
 #include "render/glow_line.h"
+#include "render/line_pipeline.h"
 #include "render/matrix_stack.h"
+#include "render/pose.h"
+#include "render/stroke_font.h"
 #include "support/allegro_env.h"
 #include "world/ground.h"
 
@@ -182,4 +186,76 @@ TEST_F(GroundDrawTest, DotsStandOnTheHundredUnitGrid) {
         EXPECT_EQ(lit, dotLit);
         EXPECT_EQ(notBlue, 0);
     }
+}
+
+// drawGround skips the dots that certainly fall outside the view before any
+// text is drawn; the picture must be that of drawing all 400 dots as text,
+// from any camera: turned, tilted, rolled, high, low, below the ground, near
+// a grid line and far from the origin.
+TEST_F(GroundDrawTest, SkippedDotsWouldNotHaveBeenDrawn) {
+    auto lit = [](BITMAP* b) {
+        int n = 0;
+        for (int y = 0; y < b->h; ++y)
+            for (int x = 0; x < b->w; ++x)
+                n += b->line[y][x] != 0;
+        return n;
+    };
+    int viewsWithDots = 0;
+    auto reference = [&] {
+        Pose camera;
+        poseFromMatrix(&camera);
+        invertPose(&camera);
+        const float* eye = camera.position;
+        setColour(ColourBlue);
+        pushMatrix();
+        translate(eye[0] - std::fmod(eye[0], 100.0f) - 1000, 0,
+                  eye[2] - std::fmod(eye[2], 100.0f) - 1000);
+        for (int i = 0; i < 20; ++i) {
+            for (int j = 0; j < 20; ++j) {
+                drawText(AlignCentre, ".");
+                translate(0, 0, 100);
+            }
+            translate(100, 0, -2000);
+        }
+        popMatrix();
+        viewsWithDots += lit(gDrawTarget) > 0;
+        pushMatrix();
+        translate(eye[0], eye[1], eye[2]);
+        rotate(gHorizonAngle, 0, 1, 0);
+        for (const float* g = gHorizonData; *g != 0; g += 1 + 3 * int(*g))
+            for (int k = 0; k + 1 < int(*g); ++k)
+                drawLineBetween(g + 1 + 3 * k, g + 4 + 3 * k);
+        popMatrix();
+    };
+    BITMAP* mine = gDrawTarget;
+    BITMAP* expected = createTestBitmap(640, 480);
+    std::mt19937 rng(4242);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int n = 0; n < 400; ++n) {
+        const float far = n % 4 == 0 ? 1e5f : 3000.0f;
+        const float x = (unit(rng) * 2 - 1) * far, z = (unit(rng) * 2 - 1) * far;
+        const float height =
+            n % 7 == 0 ? -3.0f : (n % 3 == 0 ? 400 * unit(rng) : 0.3f + 10 * unit(rng));
+        gHorizonAngle = 360 * unit(rng);
+        pushMatrix();
+        loadIdentity();
+        rotate(n % 5 == 0 ? 40 * unit(rng) - 20 : 0, 0, 0, 1); // roll
+        rotate(180 * unit(rng) - 90, 1, 0, 0);                 // pitch
+        rotate(360 * unit(rng), 0, 1, 0);                      // heading
+        translate(n % 6 == 0 ? -std::round(x / 100) * 100 : -x, -height, -z);
+        clear_bitmap(mine);
+        drawGround();
+        gDrawTarget = expected;
+        clear_bitmap(expected);
+        reference();
+        gDrawTarget = mine;
+        popMatrix();
+        int differences = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                differences += mine->line[y][x] != expected->line[y][x];
+        ASSERT_EQ(differences, 0) << "camera " << n;
+    }
+    EXPECT_GT(viewsWithDots, 150);
+    destroy_bitmap(expected);
 }
