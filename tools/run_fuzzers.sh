@@ -22,7 +22,7 @@ if [ ${#targets[@]} -eq 0 ]; then
     done
 fi
 
-build=${VORHALT_FUZZ_BUILD_DIR:-build-fuzz}
+build=$(realpath -m "${VORHALT_FUZZ_BUILD_DIR:-build-fuzz}")
 work=${VORHALT_FUZZ_WORK:-/tmp/vorhalt-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build" -DVORHALT_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 for t in "${targets[@]}"; do

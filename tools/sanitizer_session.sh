@@ -97,6 +97,17 @@ hold() { # KEY SECONDS: the game samples keys every update, so taps are held
     sleep "$2"
     xdotool keyup "$1"
 }
+# Starts a game and holds Space from the city banner into the target sweep,
+# which then ends at its first update; the aiming screen waits for the release.
+start_game() {
+    hold space 0.15
+    sleep 1 # the banner runs for 2 s at least
+    xdotool keydown space
+    wait_s 3
+    shot "$1"
+    xdotool keyup space
+    wait_s 0.5
+}
 step() { echo "[$(($(date +%s) - start))s] $*"; }
 shot() { # keeps the screenshot just taken as NAME.bmp
     hold F12 0.1
@@ -131,29 +142,22 @@ switch F2
 step "Enter: window"
 switch Return
 
-step "game 1: city banner"
-hold space 0.15
-wait_s 3
-step "target sweep, cut short with Space"
-hold space 0.5
-wait_s 1
-shot aiming
+step "game 1: city banner, then the target sweep cut short with Space"
+start_game aiming
 for flight in 1 2 3; do
     step "flight $flight"
     hold Down "$(awk "BEGIN{print 0.3 * $slow}")" # raise the aim a little
     hold space 0.3                             # a low launch: it lands before the city
     if [ $flight = 2 ]; then hold Left "$(awk "BEGIN{print 0.4 * $slow}")"; fi
     wait_s 3
+    [ $flight = 3 ] || shot "after-flight-$flight"
 done
 shot game-over
 step "back to the title"
 hold space 0.15
 wait_s 2
 step "game 2, left with Escape while aiming"
-hold space 0.15
-wait_s 3
-hold space 0.5
-wait_s 1
+start_game aiming-2
 hold Escape 0.15
 wait_s 2
 shot title-again

@@ -6,7 +6,7 @@
 #include "render/matrix_stack.h"
 
 void transformPoint(float x, float y, float z, float out[3]) {
-    applyMatrix(*gMatrixStack.top, x, y, z, out);
+    apply_matrix_f(gMatrixStack.top, x, y, z, &out[0], &out[1], &out[2]);
     out[1] *= 1.3333334f; // 4:3 screen: stretch y so the view pyramid is square
 }
 

@@ -29,8 +29,8 @@ void popMatrix() {
 }
 
 // m first operand: the newest transform acts on points before the old top.
-static inline void composeOntoTop(const MATRIX_f& m) {
-    multiplyMatrix(m, *gMatrixStack.top, *gMatrixStack.top);
+static void composeOntoTop(const MATRIX_f& m) {
+    matrix_mul_f(&m, gMatrixStack.top, gMatrixStack.top);
 }
 
 void rotate(float degrees, float x, float y, float z) {
@@ -39,24 +39,15 @@ void rotate(float degrees, float x, float y, float z) {
     composeOntoTop(m);
 }
 
-// Built as get_translation_matrix_f and get_scaling_matrix_f build them; the
-// compiler drops only the multiplications by 1, which are exact, and keeps
-// those by 0 (they decide signed zeros and spread infinities as NaN).
-static constexpr MATRIX_f Identity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 0, 0}};
-
 void translate(float x, float y, float z) {
-    MATRIX_f m = Identity;
-    m.t[0] = x;
-    m.t[1] = y;
-    m.t[2] = z;
+    MATRIX_f m;
+    get_translation_matrix_f(&m, x, y, z);
     composeOntoTop(m);
 }
 
 void scale(float x, float y, float z) {
-    MATRIX_f m = Identity;
-    m.v[0][0] = x;
-    m.v[1][1] = y;
-    m.v[2][2] = z;
+    MATRIX_f m;
+    get_scaling_matrix_f(&m, x, y, z);
     composeOntoTop(m);
 }
 

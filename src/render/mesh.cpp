@@ -139,7 +139,7 @@ float faceFacesViewer(const MeshFace& face) {
         rn[i] =
             m->v[i][0] * face.normal[0] + m->v[i][1] * face.normal[1] + m->v[i][2] * face.normal[2];
     float tp[3];
-    applyMatrix(*m, face.point[0], face.point[1], face.point[2], tp);
+    apply_matrix_f(m, face.point[0], face.point[1], face.point[2], &tp[0], &tp[1], &tp[2]);
     return -(rn[0] * tp[0] + rn[1] * tp[1] + rn[2] * tp[2]);
 }
 

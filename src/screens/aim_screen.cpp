@@ -8,7 +8,6 @@
 #include "screens/flight_readout.h"
 #include "screens/flight_screen.h"
 #include "world/city.h"
-#include "world/ground.h"
 
 Pose gLauncherPose;
 
@@ -63,14 +62,7 @@ void AimScreen::launchMissile() {
 }
 
 void AimScreen::draw() {
-    Pose view;
-    viewFromPose(&gLauncherPose, &view);
-    pushMatrix();
-    multPose(&view);
-    drawGround();
-    gCity.drawCity();
-    popMatrix();
-    drawFlightReadout();
+    drawViewWithReadout(gLauncherPose);
     drawPowerGauge();
 }
 

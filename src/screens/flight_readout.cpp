@@ -2,10 +2,12 @@
 
 #include "render/line_pipeline.h"
 #include "render/matrix_stack.h"
+#include "render/pose.h"
 #include "render/stroke_font.h"
 #include "screens/city_screen.h"
 #include "screens/flight_screen.h"
 #include "world/city.h"
+#include "world/ground.h"
 
 void drawFlightReadout() {
     setColour(ColourGreen);
@@ -25,4 +27,15 @@ void drawFlightReadout() {
     translate(-20, 5.5f, 0);
     drawText(AlignLeft, "Missiles %d", gMissilesLeft);
     popMatrix();
+}
+
+void drawViewWithReadout(const Pose& eye) {
+    Pose view;
+    viewFromPose(&eye, &view);
+    pushMatrix();
+    multPose(&view);
+    drawGround();
+    gCity.drawCity();
+    popMatrix();
+    drawFlightReadout();
 }

@@ -2,4 +2,8 @@
 // to the target and missiles left, in camera space.
 #pragma once
 
+struct Pose;
+
+// The ground, skyline and city as seen from eye, then the read-out over them.
+void drawViewWithReadout(const Pose& eye);
 void drawFlightReadout();

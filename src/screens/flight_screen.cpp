@@ -11,7 +11,6 @@
 #include "screens/game_over_screen.h"
 #include "screens/penalty_screen.h"
 #include "world/city.h"
-#include "world/ground.h"
 
 bool gUnsteered = false;
 Pose gMissilePose;
@@ -125,12 +124,5 @@ Transition FlightScreen::update() {
 }
 
 void FlightScreen::draw() {
-    Pose view;
-    viewFromPose(&gMissilePose, &view);
-    pushMatrix();
-    multPose(&view);
-    drawGround();
-    gCity.drawCity();
-    popMatrix();
-    drawFlightReadout();
+    drawViewWithReadout(gMissilePose);
 }

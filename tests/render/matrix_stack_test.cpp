@@ -98,11 +98,10 @@ TEST_F(MatrixStackTest, RotationSenseFollowsAllegro) {
     }
 }
 
-// The stack does Allegro's matrix arithmetic inline; every result must have
-// the library's bits, or pixels would move. Matrices mix ordinary values of
-// many sizes with signed zeros, infinities and NaN, where a reordered or
-// dropped operation would show.
-class InlineMatrixMath : public ::testing::Test {
+// Every stack operation must give the bits of Allegro's own composition, or
+// pixels would move. Matrices mix ordinary values of many sizes with signed
+// zeros, infinities and NaN, where a reordered or dropped operation would show.
+class StackMath : public ::testing::Test {
   protected:
     float value() {
         const float specials[] = {0.0f,
@@ -143,27 +142,7 @@ class InlineMatrixMath : public ::testing::Test {
     std::mt19937 rng_{20240611};
 };
 
-TEST_F(InlineMatrixMath, ApplyAndMultiplyMatchAllegro) {
-    for (int n = 0; n < 20000; n++) {
-        MATRIX_f a = matrix(), b = matrix();
-        float x = value(), y = value(), z = value();
-        float ours[3], lib[3];
-        applyMatrix(a, x, y, z, ours);
-        apply_matrix_f(&a, x, y, z, &lib[0], &lib[1], &lib[2]);
-        for (int k = 0; k < 3; k++)
-            ASSERT_TRUE(same(ours[k], lib[k])) << "apply, case " << n << " coordinate " << k;
-
-        MATRIX_f libProduct, ourProduct;
-        matrix_mul_f(&a, &b, &libProduct);
-        multiplyMatrix(a, b, ourProduct);
-        ASSERT_TRUE(same(ourProduct, libProduct)) << "multiply, case " << n;
-        MATRIX_f inPlace = b; // output is the second operand, as on the stack
-        multiplyMatrix(a, inPlace, inPlace);
-        ASSERT_TRUE(same(inPlace, libProduct)) << "in place, case " << n;
-    }
-}
-
-TEST_F(InlineMatrixMath, StackOperationsMatchAllegro) {
+TEST_F(StackMath, OperationsMatchAllegro) {
     initMatrixStack();
     for (int n = 0; n < 20000; n++) {
         const MATRIX_f start = matrix();
