@@ -9,8 +9,6 @@
 #include "world/city.h"
 #include "world/ground.h"
 
-namespace {
-
 // The launcher's view transform is built on the matrix stack and read back;
 // its inverse is the launcher in the world: 5 above the ground at the
 // city's range, looking level at the target.
@@ -25,8 +23,6 @@ void placeLauncher() {
     popMatrix();
     invertPose(&gLauncherPose);
 }
-
-} // namespace
 
 Transition TargetScreen::update() {
     frame++;

@@ -5,6 +5,10 @@
 
 constexpr int TargetSweepFrames = 250;
 
+// Sets gLauncherPose from the city: 5 above the ground at its launcher range,
+// looking level at the target.
+void placeLauncher();
+
 class TargetScreen : public Screen {
   public:
     Transition update() override;

@@ -54,15 +54,7 @@ void denseCity() {
     gCurrentCity = 30;
     gMissilesLeft = 2;
     gHorizonAngle = 200;
-    float bearing, range;
-    gCity.getLauncherPlacement(bearing, range);
-    pushMatrix();
-    translate(0, -5, range);
-    rotate(bearing, 0, 1, 0);
-    gCity.translateToTarget();
-    poseFromMatrix(&gLauncherPose);
-    popMatrix();
-    invertPose(&gLauncherPose);
+    placeLauncher();
 }
 
 template <class S> Screen* withFrame(int frame) {
