@@ -24,6 +24,7 @@
 #include "screens/target_screen.h"
 #include "screens/title_screen.h"
 #include "world/city.h"
+#include "world/random.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ constexpr int DenseCity = 30;
 // City 30 from a fixed seed, with the launcher placed as the target reveal
 // places it.
 void setUpDenseCity() {
-    srand(1);
+    seedRandom(1);
     gCity.generateCity(DenseCity);
     gCurrentCity = DenseCity;
     gMissilesLeft = 3;

@@ -20,6 +20,7 @@
 #include "screens/city_screen.h"
 #include "screens/controls_screen.h"
 #include "world/city.h"
+#include "world/random.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ enum PresentScene { Dark, Aim, Controls };
 Screen* makeScene(int scene) {
     if (scene == Controls)
         return new ControlsScreen;
-    srand(1);
+    seedRandom(1);
     gCity.generateCity(30);
     gCurrentCity = 30;
     gMissilesLeft = 3;

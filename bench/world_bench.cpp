@@ -17,6 +17,7 @@
 #include "world/city.h"
 #include "world/ground.h"
 #include "world/models.h"
+#include "world/random.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ void BM_DrawCity(benchmark::State& state) {
     buildWorldOnce();
     BITMAP* target = create_bitmap_ex(8, width, height);
     gDrawTarget = target;
-    srand(1);
+    seedRandom(1);
     chooseHorizonAngle();
     gCity.generateCity(city);
     for (auto _ : state) {
@@ -70,7 +71,7 @@ void collectModels(CityNode* node, std::vector<CityNode*>& leaves) {
 // is then put back (untimed) and the flight starts again.
 void BM_TestMissileStep(benchmark::State& state) {
     buildWorldOnce();
-    srand(1);
+    seedRandom(1);
     gCity.generateCity(30);
     std::vector<CityNode*> leaves;
     collectModels(gCity.root, leaves);
@@ -120,7 +121,7 @@ BENCHMARK(BM_TestMissileStep)->Unit(benchmark::kNanosecond);
 // the exact face test on the buildings it passes, and misses them all.
 void BM_TestMissileStepStreet(benchmark::State& state) {
     buildWorldOnce();
-    srand(1);
+    seedRandom(1);
     gCity.generateCity(30);
     const int steps = 45;
     std::vector<float> path;

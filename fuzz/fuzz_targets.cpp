@@ -18,6 +18,7 @@
 #include "render/stroke_font.h"
 #include "world/city.h"
 #include "world/models.h"
+#include "world/random.h"
 
 namespace {
 
@@ -246,7 +247,7 @@ bool setUpMissileStepFuzz() {
 
 int fuzzMissileStep(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
-    srand(in.u32());
+    seedRandom(in.u32());
     const int cityNumber = 1 + (in.u8() | in.u8() << 8) % 1000;
     gCity.generateCity(cityNumber);
 

@@ -16,6 +16,7 @@
 #include "screens/title_screen.h"
 #include "world/ground.h"
 #include "world/models.h"
+#include "world/random.h"
 
 std::atomic<int32_t> gTickCount{0};
 uint32_t gFrameCounter = 0;
@@ -132,7 +133,7 @@ int runGame() {
     }
     install_keyboard();
     install_timer();
-    srand(unsigned(time(nullptr)));
+    seedRandom(uint32_t(time(nullptr)));
 
     static LoopState s; // holds the palette; kept off the stack
     loadState(s.fullScreen, s.highRes);

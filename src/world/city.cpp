@@ -8,6 +8,7 @@
 #include "app/main_loop.h"
 #include "render/matrix_stack.h"
 #include "world/models.h"
+#include "world/random.h"
 
 City gCity;
 
@@ -22,15 +23,6 @@ constexpr float Third = 0.33333334f;
 // must always end with a target, so the search is given up after this many
 // tries and a fixed walk decides instead.
 constexpr int TargetSearchTries = 64;
-
-// Bits in RAND_MAX, so random15 can keep the top 15 of them.
-constexpr int randBits() {
-    int bits = 0;
-    for (unsigned long long m = RAND_MAX; m; m >>= 1)
-        ++bits;
-    return bits;
-}
-static_assert(randBits() >= 15, "rand must deliver at least 15 bits");
 
 float cellCentre(float low, float high) {
     return (low + high) * 0.7f;
@@ -132,9 +124,9 @@ void childBounds(int c, float x0, float z0, float x1, float z1, float out[4]) {
 }
 
 int random15() {
-    // glibc's rand has 31 bits; its top bits are the better ones, and srand
-    // still decides the whole sequence.
-    return (std::rand() >> (randBits() - 15)) & 0x7FFF;
+    // The generator gives 31 bits; its top bits are the better ones, and the
+    // seed still decides the whole sequence.
+    return (nextRandom() >> 16) & 0x7FFF;
 }
 
 double randomFraction() {

@@ -54,7 +54,7 @@ extern City gCity;
 
 // Cell of child c (bit 0: high x half, bit 1: high z half).
 void childBounds(int c, float x0, float z0, float x1, float z1, float out[4]);
-// rand scaled to 15 bits, whatever RAND_MAX the C library has.
+// The game's random generator (world/random.h) cut to 15 bits.
 int random15();
 double randomFraction();
 int randomBelow(int n);

@@ -45,6 +45,7 @@
 #include "world/city.h"
 #include "world/ground.h"
 #include "world/models.h"
+#include "world/random.h"
 
 namespace {
 
@@ -375,7 +376,7 @@ TEST_F(Soak, RandomPlayerKeepsTheRules) {
     const long updates = envLong("VORHALT_SOAK_UPDATES", 40000);
     const long drawEvery = std::max(1L, envLong("VORHALT_SOAK_DRAW_EVERY", 1));
     const unsigned seed = unsigned(envLong("VORHALT_SOAK_SEED", 1));
-    srand(seed);
+    seedRandom(seed);
     Player player(seed);
     Tally tally;
     gHighestCity = 1;

@@ -14,6 +14,7 @@
 #include "screens/title_screen.h"
 #include "support/screen_driver.h"
 #include "world/city.h"
+#include "world/random.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST(AutopilotTest, EightCitiesAreWonWithoutSteering) {
     for (unsigned seed : {7u, 2024u}) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         releaseAllKeys();
-        srand(seed);
+        seedRandom(seed);
         setStack({new TitleScreen});
         hold(KEY_SPACE, 1);
         int missiles = 3;

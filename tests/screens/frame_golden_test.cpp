@@ -33,6 +33,7 @@
 #include "support/screen_driver.h"
 #include "world/city.h"
 #include "world/ground.h"
+#include "world/random.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ uint64_t fingerprint(BITMAP* b) {
 // City 30 from a fixed seed, the launcher placed as the target reveal
 // places it.
 void denseCity() {
-    srand(7);
+    seedRandom(7);
     gCity.generateCity(30);
     gCurrentCity = 30;
     gMissilesLeft = 2;

@@ -15,6 +15,7 @@
 #include "support/city_fixture.h"
 #include "world/city.h"
 #include "world/models.h"
+#include "world/random.h"
 
 // Live heap blocks, to see that a new city releases the old tree.
 static std::atomic<long> gLiveBlocks{0};
@@ -102,7 +103,7 @@ void clearLots(City& city) {
 TEST(RandomTest, FifteenBitValuesAndTheirScaling) {
     // The largest 15-bit value scales to just below 1, and randomBelow(4)
     // still stays below 4 on it.
-    srand(1);
+    seedRandom(1);
     long k = 0;
     int v = 0;
     for (; k < 2000000; ++k) {
@@ -112,20 +113,20 @@ TEST(RandomTest, FifteenBitValuesAndTheirScaling) {
         if (v == 32767)
             break;
     }
-    ASSERT_EQ(v, 32767) << "glibc never gave the largest value";
-    srand(1);
+    ASSERT_EQ(v, 32767) << "the generator never gave the largest value";
+    seedRandom(1);
     for (long i = 0; i < k; ++i)
         random15();
     EXPECT_EQ(randomBelow(4), 3);
-    srand(1);
+    seedRandom(1);
     for (long i = 0; i < k; ++i)
         random15();
     EXPECT_EQ(randomFraction(), 1.0 - std::ldexp(1.0, -30));
 
     // Seeding decides the sequence.
-    srand(42);
+    seedRandom(42);
     int a = random15(), b = random15();
-    srand(42);
+    seedRandom(42);
     EXPECT_EQ(random15(), a);
     EXPECT_EQ(random15(), b);
 }
@@ -140,7 +141,7 @@ TEST_F(CityTest, GridOfCitiesOneToThreeAndFinerCellsFromCityFour) {
         bool sawDepth5 = false;
         for (unsigned seed = 1; seed <= 5; ++seed) {
             SCOPED_TRACE(testing::Message() << "city " << c.city << " seed " << seed);
-            srand(seed);
+            seedRandom(seed);
             City city;
             city.generateCity(c.city);
             std::vector<Leaf> leaves = leavesOf(city);
@@ -162,7 +163,7 @@ TEST_F(CityTest, ExactlyOneTargetOnABuildingOutsideQuarterThree) {
     for (int n = 1; n <= 40; ++n) {
         for (unsigned seed = 1; seed <= 10; ++seed) {
             SCOPED_TRACE(testing::Message() << "city " << n << " seed " << seed);
-            srand(seed * 7919 + n);
+            seedRandom(seed * 7919 + n);
             City city;
             city.generateCity(n);
             int targets = 0;
@@ -197,7 +198,7 @@ TEST_F(CityTest, LauncherBearingAndRangeByCityNumber) {
         float minBearing = 1e9f, maxBearing = -1e9f, minRange = 1e9f, maxRange = 0;
         for (unsigned seed = 1; seed <= 60; ++seed) {
             SCOPED_TRACE(testing::Message() << "city " << c.city << " seed " << seed);
-            srand(seed);
+            seedRandom(seed);
             City city;
             city.generateCity(c.city);
             float bearing, range;
@@ -221,14 +222,14 @@ TEST_F(CityTest, LauncherBearingAndRangeByCityNumber) {
 }
 
 TEST_F(CityTest, SameSeedSameCityAndFirstDrawsGoToTheHighestCorner) {
-    srand(7);
+    seedRandom(7);
     City a;
     a.generateCity(10);
-    srand(7);
+    seedRandom(7);
     City b;
     b.generateCity(10);
     EXPECT_EQ(describe(a), describe(b));
-    srand(8);
+    seedRandom(8);
     b.generateCity(10);
     EXPECT_NE(describe(a), describe(b));
 
@@ -236,13 +237,13 @@ TEST_F(CityTest, SameSeedSameCityAndFirstDrawsGoToTheHighestCorner) {
     // value at depth 4 before the lot: the first lot built is the one at
     // (96, 96)-(128, 128), from draws 2 and 3.
     for (unsigned seed = 1; seed <= 20; ++seed) {
-        srand(seed);
+        seedRandom(seed);
         random15();
         double lot = random15() * static_cast<double>(1.0f / 32767.0f);
         double shape = random15() * static_cast<double>(1.0f / 32767.0f);
         const Mesh* expected =
             static_cast<int>(lot * 5) == 0 ? nullptr : getModel(static_cast<int>(shape * 3));
-        srand(seed);
+        seedRandom(seed);
         City city;
         city.generateCity(1);
         const CityNode* corner = &city.root->children[3].children[3].children[3];
@@ -255,11 +256,11 @@ TEST_F(CityTest, NewCityReleasesTheOldTree) {
     long before = gLiveBlocks;
     {
         City city;
-        srand(3);
+        seedRandom(3);
         city.generateCity(12);
         long first = gLiveBlocks;
         EXPECT_GT(first, before);
-        srand(3);
+        seedRandom(3);
         city.generateCity(12);
         EXPECT_EQ(gLiveBlocks, first);
     }
@@ -269,7 +270,7 @@ TEST_F(CityTest, NewCityReleasesTheOldTree) {
 TEST_F(CityTest, TargetSearchAlwaysEndsWithATarget) {
     // The only building of a city, deep in quarter 2, is found.
     {
-        srand(5);
+        seedRandom(5);
         City city;
         city.generateCity(1);
         clearLots(city);
@@ -286,7 +287,7 @@ TEST_F(CityTest, TargetSearchAlwaysEndsWithATarget) {
     }
     // No building outside quarter 3 at all: a box is put up in quarter 2.
     for (bool quarter3Built : {false, true}) {
-        srand(5);
+        seedRandom(5);
         City city;
         city.generateCity(6);
         clearLots(city);

@@ -4,6 +4,7 @@
 #include "support/city_fixture.h"
 #include "world/city.h"
 #include "world/models.h"
+#include "world/random.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST_F(CollisionTest, MissesBesideACornerAndHitsFromInside) {
 TEST_F(CollisionTest, GeneratedCitySweep) {
     // A low sweep across a dense city meets buildings, destroys exactly
     // those it reports, and finds nothing left on the way back.
-    srand(11);
+    seedRandom(11);
     City dense;
     dense.generateCity(30);
     const float from[3] = {-180, 5, -100}, to[3] = {180, 5, 60};

@@ -13,6 +13,7 @@
 #include "render/stroke_font.h"
 #include "support/allegro_env.h"
 #include "world/ground.h"
+#include "world/random.h"
 
 TEST(HorizonTest, TwelveOutlinesOnARadiusTenCircle) {
     buildHorizon();
@@ -47,7 +48,7 @@ TEST(HorizonTest, TwelveOutlinesOnARadiusTenCircle) {
 }
 
 TEST(HorizonTest, AngleIsAFreshFractionOfATurn) {
-    srand(9);
+    seedRandom(9);
     float lo = 360, hi = 0;
     for (int i = 0; i < 200; ++i) {
         chooseHorizonAngle();
