@@ -27,3 +27,7 @@ cd "$build"
 # -noreset: the server would otherwise reset whenever its last client leaves,
 # and a game started at that moment could not connect.
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure ${VORHALT_CTEST_ARGS:-}
+
+# The Windows release: cross-built and tested under Wine.
+cd "$OLDPWD"
+tools/test_windows.sh

@@ -1,22 +1,19 @@
 #include "app/run_stats.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "app/main_loop.h"
+#include "platform/system.h"
 
 namespace {
-int gStatsFile = -1;
+RewrittenFile gStatsFile = NoFile;
 uint32_t gDrawnFrames = 0;
-timespec gStartTime;
+std::chrono::steady_clock::time_point gStartTime;
 
 double secondsSinceStart() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec - gStartTime.tv_sec) + (now.tv_nsec - gStartTime.tv_nsec) * 1e-9;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - gStartTime).count();
 }
 } // namespace
 
@@ -24,29 +21,29 @@ bool openRunStats() {
     const char* path = std::getenv("VORHALT_STATS");
     if (!path || !*path)
         return false;
-    gStatsFile = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    gStatsFile = openRewrittenFile(path);
     gDrawnFrames = 0;
-    clock_gettime(CLOCK_MONOTONIC, &gStartTime);
-    return gStatsFile >= 0;
+    gStartTime = std::chrono::steady_clock::now();
+    return gStatsFile != NoFile;
 }
 
 void recordPass(bool drawn) {
-    if (gStatsFile < 0)
+    if (gStatsFile == NoFile)
         return;
     gDrawnFrames += drawn ? 1 : 0;
     // Fixed width, so each rewrite covers the last one completely.
     char line[64];
     int n = snprintf(line, sizeof line, "%10u %10u %12.3f\n", unsigned(gFrameCounter),
                      unsigned(gDrawnFrames), secondsSinceStart());
-    if (n > 0 && pwrite(gStatsFile, line, size_t(n), 0) < 0) {
+    if (n > 0 && !rewriteFile(gStatsFile, line, size_t(n))) {
         // A full disk or a removed file only ends the statistics.
-        close(gStatsFile);
-        gStatsFile = -1;
+        closeRewrittenFile(gStatsFile);
+        gStatsFile = NoFile;
     }
 }
 
 void closeRunStats() {
-    if (gStatsFile >= 0)
-        close(gStatsFile);
-    gStatsFile = -1;
+    if (gStatsFile != NoFile)
+        closeRewrittenFile(gStatsFile);
+    gStatsFile = NoFile;
 }

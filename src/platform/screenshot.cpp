@@ -1,13 +1,11 @@
 #include "platform/screenshot.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/system.h"
 
 bool nextScreenshotPathIn(const char* directory, char* buffer, int size) {
     size_t dirLength = strlen(directory);
@@ -80,20 +78,8 @@ void saveBmp(const char* path, BITMAP* bmp, const PALETTE pal) {
     pack_fclose(pf);
     if (bytes.empty())
         return;
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0)
-        return;
-    // The first failure ends the save, leaving a truncated file.
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += size_t(n);
-    }
-    close(fd);
+    // A failure leaves a truncated file.
+    writeFile(path, bytes.data(), bytes.size());
 }
 
 } // namespace

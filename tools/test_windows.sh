@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The Windows release under Wine: builds the zip and the test programs
+# (tools/build_windows.sh --tests), runs the test programs under Wine on a
+# virtual X server, then runs the released vorhalt.exe end to end twice
+# (without a state.dat, and with one it must write back unchanged).
+# ./test.sh runs this after the Linux tests. Repeated end-to-end runs:
+#     tools/windows/e2e_loop.sh 50
+set -euo pipefail
+source "$(dirname "$0")/windows/common.sh"
+
+install_packages wine wine64 xvfb xauth xdotool
+zip=$("$repo_root/tools/build_windows.sh" --tests | tail -n1)
+
+# A Wine prefix of our own, made once (about 9 s and 700 MB).
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+fi
+
+# One test program at a time: two Wine programs switching display modes on
+# one X server at once have hung.
+(cd "$win_build" &&
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j1)
+wineserver -w
+
+"$repo_root/tools/windows/e2e_windows.sh" "$zip"
+"$repo_root/tools/windows/e2e_windows.sh" "$zip" 000a000000

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# One end-to-end run of the Windows release under Wine on a private Xvfb:
+# unzips the zip into a scratch directory, starts vorhalt.exe there, holds
+# F12, then Escape, and checks that the game exited 0, that state.dat holds
+# the expected five bytes (no temporary file left) and that every screenshot
+# is a complete 640x480 8-bit BMP with the game's palette.
+#     tools/windows/e2e_windows.sh ZIP            no state.dat beforehand
+#     tools/windows/e2e_windows.sh ZIP 000a000000 state.dat given as hex bytes
+# Prints one line and exits 0 on success; on failure says why and exits 1.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+zip=$1
+state_hex=${2:-}
+# A run that starts without state.dat writes the defaults; one with a state
+# of its own (window mode) writes it back unchanged.
+expected_state=${state_hex:-0001000000}
+
+game_dir=
+dir=$(mktemp -d /tmp/vorhalt-win-e2e-XXXXXX)
+xvfb_pid=
+game_pid=
+cleanup() {
+    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    # Wine's server outlives the game by a few seconds; the next run must not
+    # meet it half-way down.
+    timeout 30 wineserver -w 2>/dev/null || true
+    [ -n "${VORHALT_KEEP_E2E:-}" ] || rm -rf "$dir"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "windows e2e: FAIL: $*" >&2
+    [ -f "$game_dir/game.log" ] && grep -v '^ALSA lib' "$game_dir/game.log" | tail -n 20 >&2
+    exit 1
+}
+
+# Waits up to $1 seconds for the command that follows to succeed.
+wait_for() {
+    local limit=$1 i
+    shift
+    for ((i = 0; i < limit * 10; i++)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+unzip -q "$zip" -d "$dir"
+game_dir=$(dirname "$(find "$dir" -name vorhalt.exe | head -n1)")
+[ -f "$game_dir/vorhalt.exe" ] || fail "no vorhalt.exe in $zip"
+if [ -n "$state_hex" ]; then
+    printf "$(sed 's/../\\x&/g' <<<"$state_hex")" >"$game_dir/state.dat"
+fi
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+xvfb_pid=$!
+wait_for 20 test -s "$dir/display" || fail "Xvfb did not start"
+export DISPLAY=:$(head -n1 "$dir/display")
+
+(cd "$game_dir" && exec wine vorhalt.exe >game.log 2>&1) &
+game_pid=$!
+
+window=
+find_window() {
+    window=$(xdotool search --onlyvisible --name '^vorhalt$' 2>/dev/null | head -n1)
+    [ -n "$window" ]
+}
+wait_for 60 find_window || fail "the game window did not appear"
+geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p')
+[ "$geometry" = 640x480 ] || fail "window is $geometry, not 640x480"
+
+# Xvfb without a window manager gives the focus to the window under the
+# pointer. Forcing the X focus instead made Wine's Allegro hang at exit.
+xdotool mousemove --window "$window" 320 240
+sleep 0.5
+hold() {
+    xdotool keydown "$1"
+    sleep 0.15
+    xdotool keyup "$1"
+}
+hold F12
+wait_for 20 test -s "$game_dir/shot0000.bmp" || fail "F12 saved no screenshot"
+hold Escape
+
+exited() { ! kill -0 "$game_pid" 2>/dev/null; }
+wait_for 30 exited || fail "the game did not exit after Escape"
+status=0
+wait "$game_pid" || status=$?
+game_pid=
+[ "$status" = 0 ] || fail "the game exited with status $status"
+
+# --- what it left behind ---------------------------------------------------------
+state=$(od -An -tx1 -v "$game_dir/state.dat" 2>/dev/null | tr -d ' \n')
+[ "$state" = "$expected_state" ] || fail "state.dat holds '$state', not '$expected_state'"
+leftovers=$(cd "$game_dir" && ls | grep -v -E '^(vorhalt\.exe|sound|README\.md|LICENSE|game\.log|state\.dat|shot[0-9]{4}\.bmp)$' || true)
+[ -z "$leftovers" ] || fail "unexpected files: $leftovers"
+
+# The game palette as a BMP stores it: blue, green, red, 0 per entry, each
+# 6-bit level v as (v << 2) | (v >> 4); grey, red, green and blue ramps.
+expected_palette=$(awk 'BEGIN {
+    for (i = 0; i < 256; i++) {
+        v = i % 64; c = v * 4 + int(v / 16); r = int(i / 64)
+        b = (r == 0 || r == 3) ? c : 0; g = (r == 0 || r == 2) ? c : 0
+        red = (r == 0 || r == 1) ? c : 0
+        printf "%02x%02x%02x00", b, g, red
+    } }')
+le32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
+le16() { od -An -tu2 -j "$2" -N2 "$1" | tr -d ' '; }
+shots=0
+for shot in "$game_dir"/shot*.bmp; do
+    name=$(basename "$shot")
+    shots=$((shots + 1))
+    [ "$(head -c2 "$shot")" = BM ] || fail "$name is not a BMP"
+    size=$(stat -c %s "$shot")
+    [ "$size" = 308278 ] || fail "$name has $size bytes, not 1078 + 640 x 480"
+    [ "$(le32 "$shot" 2)" = 308278 ] || fail "$name: wrong size in its header"
+    [ "$(le32 "$shot" 10)" = 1078 ] || fail "$name: pixels not at offset 1078"
+    [ "$(le32 "$shot" 14)" = 40 ] || fail "$name: not a 40-byte info header"
+    [ "$(le32 "$shot" 18)x$(le32 "$shot" 22)" = 640x480 ] || fail "$name: not 640x480"
+    [ "$(le16 "$shot" 28)" = 8 ] || fail "$name: not 8 bits per pixel"
+    [ "$(le32 "$shot" 30)" = 0 ] || fail "$name: compressed"
+    palette=$(od -An -tx1 -v -j54 -N1024 "$shot" | tr -d ' \n')
+    [ "$palette" = "$expected_palette" ] || fail "$name: not the game's palette"
+done
+echo "windows e2e: ok (exit 0, state.dat $state, $shots screenshot(s) checked)"
