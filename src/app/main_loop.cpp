@@ -120,7 +120,7 @@ bool runPassWork(LoopState& s) {
     return true;
 }
 
-int runGame() {
+int runGame(const GameBuild& build) {
     // Without a display Allegro 4 fails here and crashes in the next call,
     // so this is the one failure that stops the program.
     if (allegro_init() != 0) {
@@ -154,7 +154,8 @@ int runGame() {
     gTickCount.store(0);
     s.skipDraw = false;
     gScreenStack.slots[0]->enter();
-    openRunStats();
+    if (build.measured)
+        openRunStats();
 
     bool stackEmptied = false;
     if (!gQuitRequested.load()) {
