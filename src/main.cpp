@@ -1,6 +1,13 @@
 #include "app/main_loop.h"
 
 int main() {
-    return runGame();
+    GameBuild build;
+#ifdef VORHALT_MEASURE
+    build.measured = true;
+#endif
+#ifdef VORHALT_INSTALLED
+    build.installed = true;
+#endif
+    return runGame(build);
 }
 END_OF_MAIN()

@@ -34,6 +34,8 @@ while getopts "s:m:l" opt; do
 done
 
 export VORHALT_STATS=run_stats.txt # relative: the game runs in the session directory
+# Only the measurement variant reads VORHALT_STATS.
+export VORHALT_EXE=${VORHALT_EXE:-$session_repo/build/vorhalt_measure}
 load_pid=
 
 cleanup() {

@@ -2,7 +2,7 @@
 # The Windows release under Wine: builds the zip and the test programs
 # (tools/build_windows.sh --tests), runs the test programs under Wine on a
 # virtual X server, then runs the released vorhalt.exe end to end twice
-# (without a state.dat, and with one it must write back unchanged).
+# (without a state.dat, and with one it must replace).
 # ./test.sh runs this after the Linux tests. Repeated end-to-end runs:
 #     tools/windows/e2e_loop.sh 50
 set -euo pipefail
@@ -25,4 +25,6 @@ fi
 wineserver -w
 
 "$repo_root/tools/windows/e2e_windows.sh" "$zip"
-"$repo_root/tools/windows/e2e_windows.sh" "$zip" 000a000000
+# Flags byte 4 is invalid: the game reads city 10 (byte 0A, which a text
+# mode would garble either way) and must replace the file with valid flags.
+"$repo_root/tools/windows/e2e_windows.sh" "$zip" 040a000000 000a000000

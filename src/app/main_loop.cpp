@@ -11,6 +11,7 @@
 #include "platform/palette.h"
 #include "platform/screenshot.h"
 #include "platform/sound.h"
+#include "platform/system.h"
 #include "render/glow_line.h"
 #include "render/matrix_stack.h"
 #include "screens/title_screen.h"
@@ -27,7 +28,8 @@ void onTimerTick() {
     gTickCount.fetch_add(1);
 }
 
-// Runs on the window thread: one atomic store, nothing else.
+// Runs on the window thread: one atomic store, nothing else. The quit
+// signals take the same way out (installQuitSignals).
 void onCloseButton() {
     gQuitRequested.store(true);
 }
@@ -121,7 +123,7 @@ bool runPassWork(LoopState& s) {
     return true;
 }
 
-int runGame() {
+int runGame(const GameBuild& build) {
     // Without a display Allegro 4 fails here and crashes in the next call,
     // so this is the one failure that stops the program.
     if (allegro_init() != 0) {
@@ -133,6 +135,8 @@ int runGame() {
     }
     install_keyboard();
     install_timer();
+    // After Allegro's own handlers, which would end the game without saving.
+    installQuitSignals(&gQuitRequested);
     seedRandom(uint32_t(time(nullptr)));
 
     static LoopState s; // holds the palette; kept off the stack
@@ -155,7 +159,8 @@ int runGame() {
     gTickCount.store(0);
     s.skipDraw = false;
     gScreenStack.slots[0]->enter();
-    openRunStats();
+    if (build.measured)
+        openRunStats();
 
     bool stackEmptied = false;
     if (!gQuitRequested.load()) {
@@ -181,5 +186,6 @@ int runGame() {
     destroyPages();
     saveState(s.fullScreen, s.highRes);
     closeRunStats();
+    quitHandled(); // a Windows console close waits for the save
     return 0;
 }

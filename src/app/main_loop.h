@@ -6,7 +6,7 @@
 
 extern std::atomic<int32_t> gTickCount;  // 200 Hz ticks not yet consumed
 extern uint32_t gFrameCounter;           // passes completed since start-up
-extern std::atomic<bool> gQuitRequested; // close button or no display mode
+extern std::atomic<bool> gQuitRequested; // close button, quit signal or no display mode
 
 void onTimerTick();
 void onCloseButton();
@@ -37,5 +37,14 @@ bool runPassWork(LoopState& s);
 // The end of a pass: sleep out the rest of the 20 ms through restFn (Allegro's
 // rest in the game) or drop the backlog, and set the skip-draw flag.
 void pacePass(LoopState& s, void (*restFn)(unsigned int));
+// What differs between the programs built from these sources; the game
+// itself plays the same in all of them.
+struct GameBuild {
+    // Installed for players (not run from the source tree).
+    bool installed = false;
+    // The measurement variant: reads VORHALT_STATS (see run_stats.h). The
+    // players' executable takes no environment variable.
+    bool measured = false;
+};
 // The whole program: start-up, loop, shutdown. Returns the exit status.
-int runGame();
+int runGame(const GameBuild& build);

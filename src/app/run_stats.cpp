@@ -35,7 +35,7 @@ void recordPass(bool drawn) {
     char line[64];
     int n = snprintf(line, sizeof line, "%10u %10u %12.3f\n", unsigned(gFrameCounter),
                      unsigned(gDrawnFrames), secondsSinceStart());
-    if (n > 0 && !rewriteFile(gStatsFile, line, size_t(n))) {
+    if (n > 0 && !rewriteFile(gStatsFile, reinterpret_cast<unsigned char*>(line), size_t(n))) {
         // A full disk or a removed file only ends the statistics.
         closeRewrittenFile(gStatsFile);
         gStatsFile = NoFile;

@@ -1,6 +1,7 @@
 // Optional pass counts for measuring the running game from outside (the
-// update rate under load, for tools/measure_cpu.sh). Off unless the
-// environment variable VORHALT_STATS names a file; then, after every pass,
+// update rate under load, for tools/measure_cpu.sh). Only the measurement
+// variant (build/vorhalt_measure) opens them, and only when the environment
+// variable VORHALT_STATS names a file; then, after every pass,
 // that file holds the one line
 //     <passes> <drawn> <seconds>
 // passes completed (gFrameCounter), frames drawn, and seconds since

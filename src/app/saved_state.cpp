@@ -1,7 +1,5 @@
 #include "app/saved_state.h"
 
-#include <cstdio>
-
 #include "platform/system.h"
 
 int32_t gHighestCity = 1;
@@ -9,36 +7,28 @@ int32_t gHighestCity = 1;
 static const char StateFile[] = "state.dat";
 
 void loadState(bool& fullScreen, bool& highRes) {
-    FILE* f = fopen(StateFile, "rb");
-    if (!f)
+    unsigned char bytes[5];
+    size_t length = 0;
+    if (!readSmallFile(StateFile, bytes, sizeof bytes, &length))
         return;
-    int flags = fgetc(f);
-    if (flags != EOF && (flags & ~3) == 0) {
-        fullScreen = (flags & 1) != 0;
-        highRes = (flags & 2) != 0;
+    if (length >= 1 && (bytes[0] & ~3) == 0) {
+        fullScreen = (bytes[0] & 1) != 0;
+        highRes = (bytes[0] & 2) != 0;
     }
-    uint32_t value = 0;
-    bool complete = true;
-    for (int i = 0; i < 4; i++) {
-        int c = fgetc(f);
-        if (c == EOF) {
-            complete = false;
-            break;
-        }
-        value |= uint32_t(c) << (8 * i);
-    }
-    if (complete)
+    if (length == 5) {
+        uint32_t value = 0;
+        for (int i = 0; i < 4; i++)
+            value |= uint32_t(bytes[1 + i]) << (8 * i);
         gHighestCity = int32_t(value);
-    fclose(f);
+    }
 }
 
-// Replaced, never rewritten in place, so a failed or interrupted write never
-// costs the player the old file.
 bool saveState(bool fullScreen, bool highRes) {
     unsigned char bytes[5];
     bytes[0] = (fullScreen ? 1 : 0) | (highRes ? 2 : 0);
     uint32_t city = uint32_t(gHighestCity);
     for (int i = 0; i < 4; i++)
         bytes[1 + i] = (city >> (8 * i)) & 0xff;
-    return replaceFile(StateFile, bytes, sizeof bytes);
+    FileWrite result = replaceFile(StateFile, bytes, sizeof bytes);
+    return result == FileWrite::Replaced || result == FileWrite::InPlace;
 }

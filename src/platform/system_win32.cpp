@@ -1,17 +1,16 @@
-// The Windows versions of platform/system.h, through the Win32 API itself:
-// no C runtime text mode can touch the bytes.
+// The Windows version of platform/system.h, on the Win32 API itself: no C
+// runtime text mode can touch the bytes.
 #include "platform/system.h"
 
-#include <cstdio>
+#include <string>
 #include <windows.h>
 
 namespace {
 
-bool writeAll(HANDLE file, const void* data, size_t size) {
-    const char* bytes = static_cast<const char*>(data);
+bool writeAll(HANDLE file, const unsigned char* bytes, size_t length) {
     size_t done = 0;
-    while (done < size) {
-        DWORD chunk = size - done > 0x40000000 ? 0x40000000 : DWORD(size - done);
+    while (done < length) {
+        DWORD chunk = length - done > 0x40000000 ? 0x40000000 : DWORD(length - done);
         DWORD written = 0;
         if (!WriteFile(file, bytes + done, chunk, &written, nullptr) || written == 0)
             return false;
@@ -20,57 +19,169 @@ bool writeAll(HANDLE file, const void* data, size_t size) {
     return true;
 }
 
-HANDLE createNew(const char* path) {
-    return CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+// The file a symbolic link (or a chain of them) finally names; path itself
+// when it is no link or names nothing yet.
+bool finalTarget(const char* path, std::string& target) {
+    target = path;
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return true;
+    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    char final[MAX_PATH * 4];
+    DWORD n = GetFinalPathNameByHandleA(file, final, sizeof final, FILE_NAME_NORMALIZED);
+    CloseHandle(file);
+    if (n == 0 || n >= sizeof final)
+        return false;
+    target = final;
+    return true;
+}
+
+HANDLE createNew(const std::string& path) {
+    return CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+// When the directory takes no new file the only way left is to overwrite
+// the file itself: the new bytes over the old ones, then cut to length.
+FileWrite rewriteInPlace(const std::string& target, const unsigned char* bytes, size_t length) {
+    HANDLE file = CreateFileA(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return FileWrite::Failed;
+    bool ok = GetFileType(file) == FILE_TYPE_DISK && writeAll(file, bytes, length);
+    ok = ok && SetEndOfFile(file);
+    ok = ok && FlushFileBuffers(file);
+    ok = CloseHandle(file) && ok;
+    return ok ? FileWrite::InPlace : FileWrite::Failed;
 }
 
 } // namespace
 
-bool replaceFile(const char* path, const void* data, size_t size) {
-    char tempName[MAX_PATH];
-    int length = snprintf(tempName, sizeof tempName, "%s.%lu.tmp", path,
-                          static_cast<unsigned long>(GetCurrentProcessId()));
-    if (length < 0 || size_t(length) >= sizeof tempName)
-        return false;
-    // Never through an existing file: a leftover from a crashed run with our
-    // process id is removed.
-    HANDLE file = createNew(tempName);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS &&
-        DeleteFileA(tempName))
-        file = createNew(tempName);
+bool readSmallFile(const char* path, unsigned char* buffer, size_t capacity, size_t* length) {
+    *length = 0;
+    // A directory cannot be opened this way; a device or pipe is refused by
+    // its type.
+    HANDLE file =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
-    bool ok = writeAll(file, data, size);
-    ok = ok && FlushFileBuffers(file);
-    ok = CloseHandle(file) && ok;
-    // Unlike rename, MoveFileEx replaces an existing file; write-through
-    // returns only once the move itself is on the disk.
-    ok = ok && MoveFileExA(tempName, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok)
-        DeleteFileA(tempName);
-    return ok;
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return false;
+    }
+    while (*length < capacity) {
+        DWORD n = 0;
+        if (!ReadFile(file, buffer + *length, DWORD(capacity - *length), &n, nullptr) || n == 0)
+            break;
+        *length += n;
+    }
+    CloseHandle(file);
+    return true;
 }
 
-bool writeFile(const char* path, const void* data, size_t size) {
+// The new contents go to a temporary file beside the target that is flushed
+// and then moved over it, so a failed or interrupted write never costs the
+// old file. Unlike rename, MoveFileEx replaces an existing file; with
+// write-through it returns only once the move is on the disk.
+FileWrite replaceFile(const char* path, const unsigned char* bytes, size_t length) {
+    std::string target;
+    if (!finalTarget(path, target))
+        return FileWrite::Failed;
+    DWORD old = GetFileAttributesA(target.c_str());
+    const bool exists = old != INVALID_FILE_ATTRIBUTES;
+    if (exists &&
+        (old & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)))
+        return FileWrite::LeftAlone;
+
+    const std::string temp = target + "." + std::to_string(GetCurrentProcessId()) + ".tmp";
+    // Never through an existing file: a leftover from a crashed run with our
+    // process id is removed.
+    HANDLE file = createNew(temp);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS &&
+        DeleteFileA(temp.c_str()))
+        file = createNew(temp);
+    if (file == INVALID_HANDLE_VALUE) {
+        if (exists && GetLastError() == ERROR_ACCESS_DENIED)
+            return rewriteInPlace(target, bytes, length);
+        return FileWrite::Failed;
+    }
+    bool ok = writeAll(file, bytes, length);
+    ok = ok && FlushFileBuffers(file);
+    ok = CloseHandle(file) && ok;
+    // The old file's hidden or archive marks stay with the name.
+    if (ok && exists)
+        SetFileAttributesA(temp.c_str(),
+                           old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED));
+    ok = ok && MoveFileExA(temp.c_str(), target.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) {
+        DeleteFileA(temp.c_str());
+        return FileWrite::Failed;
+    }
+    return FileWrite::Replaced;
+}
+
+namespace {
+
+std::atomic<bool>* gQuitFlag = nullptr;
+std::atomic<int> gQuitRequests{0};
+HANDLE gQuitHandled = nullptr;
+
+} // namespace
+
+// Runs on a thread Windows starts for the event.
+BOOL WINAPI onConsoleEvent(DWORD event) {
+    if (gQuitRequests.fetch_add(1) != 0)
+        return FALSE; // asked again: Windows' default handler ends the process
+    gQuitFlag->store(true);
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+        // Windows ends the process when this returns, and after 5 s anyway:
+        // give the shutdown its time to save.
+        WaitForSingleObject(gQuitHandled, 4500);
+    }
+    return TRUE;
+}
+
+bool installQuitSignals(std::atomic<bool>* quit) {
+    gQuitFlag = quit;
+    gQuitRequests.store(0);
+    if (!gQuitHandled)
+        gQuitHandled = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    else
+        ResetEvent(gQuitHandled);
+    return gQuitHandled && SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+void quitHandled() {
+    if (gQuitHandled)
+        SetEvent(gQuitHandled);
+}
+
+bool writeFile(const char* path, const unsigned char* bytes, size_t length) {
     HANDLE file =
         CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
-    bool ok = writeAll(file, data, size);
+    bool ok = writeAll(file, bytes, length);
     return CloseHandle(file) && ok;
 }
 
 RewrittenFile openRewrittenFile(const char* path) {
-    // Shared for reading, so a measuring script can read it while we write.
+    // Shared, so a measuring script may read it while the game runs.
     HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     return file == INVALID_HANDLE_VALUE ? NoFile : reinterpret_cast<RewrittenFile>(file);
 }
 
-bool rewriteFile(RewrittenFile file, const void* data, size_t size) {
-    OVERLAPPED at = {};
+bool rewriteFile(RewrittenFile file, const unsigned char* bytes, size_t length) {
+    OVERLAPPED atStart = {}; // offset 0, as pwrite's
     DWORD written = 0;
-    return WriteFile(reinterpret_cast<HANDLE>(file), data, DWORD(size), &written, &at) != 0;
+    return WriteFile(reinterpret_cast<HANDLE>(file), bytes, DWORD(length), &written, &atStart) != 0;
 }
 
 void closeRewrittenFile(RewrittenFile file) {

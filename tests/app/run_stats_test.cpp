@@ -1,10 +1,12 @@
 // The optional pass counts behind VORHALT_STATS: the line is rewritten in
-// place after every pass, and the real game writes it.
+// place after every pass, the measurement variant writes it, and the
+// players' executable ignores the variable.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "app/main_loop.h"
 #include "app/run_stats.h"
@@ -73,8 +75,9 @@ TEST_F(RunStatsTest, UnwritablePathLeavesTheGameRunning) {
     recordPass(true);
 }
 
-TEST_F(RunStatsTest, TheRealGameCountsItsPasses) {
+TEST_F(RunStatsTest, TheMeasurementVariantCountsItsPasses) {
     GameProcess game;
+    game.binary = std::string(VORHALT_BINARY_DIR) + "/vorhalt_measure";
     ASSERT_TRUE(startGame(game, dir_, {"VORHALT_STATS=stats.txt"}));
     std::string window = findGameWindow(30);
     ASSERT_FALSE(window.empty()) << readWholeFile(game.stderrPath);
@@ -88,6 +91,15 @@ TEST_F(RunStatsTest, TheRealGameCountsItsPasses) {
     EXPECT_GT(line.seconds, 0.0);
     EXPECT_GE(line.drawn, 1u);
     EXPECT_LE(line.drawn, line.passes);
+}
+
+TEST_F(RunStatsTest, ThePlayersGameIgnoresTheVariable) {
+    GameProcess game;
+    ASSERT_TRUE(startGame(game, dir_, {"VORHALT_STATS=stats.txt"}));
+    ASSERT_FALSE(findGameWindow(30).empty()) << readWholeFile(game.stderrPath);
+    sleepSeconds(1.0); // the measurement variant creates it before its first pass
+    stopGame(game);
+    EXPECT_EQ(access(path_.c_str(), F_OK), -1) << "vorhalt wrote " << path_;
 }
 
 } // namespace

@@ -26,7 +26,8 @@ void sleepSeconds(double seconds) {
 
 bool startGame(GameProcess& game, const std::string& workDir, const std::vector<std::string>& env) {
     game.stderrPath = workDir + "/stderr.txt";
-    std::string binary = std::string(VORHALT_BINARY_DIR) + "/vorhalt";
+    std::string binary =
+        game.binary.empty() ? std::string(VORHALT_BINARY_DIR) + "/vorhalt" : game.binary;
     fflush(nullptr);
     pid_t pid = fork();
     if (pid < 0)

@@ -7,11 +7,13 @@
 #include <vector>
 
 struct GameProcess {
+    // The program to start: build/vorhalt when empty.
+    std::string binary;
     pid_t pid = -1;
     std::string stderrPath; // the game's stderr, captured into the working directory
 };
 
-// Starts VORHALT_BINARY_DIR/vorhalt with workDir as its working directory.
+// Starts game.binary (VORHALT_BINARY_DIR/vorhalt by default) with workDir as its working directory.
 // env holds "NAME=value" to set or "NAME" to unset.
 bool startGame(GameProcess& game, const std::string& workDir,
                const std::vector<std::string>& env = {});

@@ -4,17 +4,17 @@
 # F12, then Escape, and checks that the game exited 0, that state.dat holds
 # the expected five bytes (no temporary file left) and that every screenshot
 # is a complete 640x480 8-bit BMP with the game's palette.
-#     tools/windows/e2e_windows.sh ZIP            no state.dat beforehand
-#     tools/windows/e2e_windows.sh ZIP 000a000000 state.dat given as hex bytes
+#     tools/windows/e2e_windows.sh ZIP
+#         no state.dat beforehand: the defaults 00 01 00 00 00 are written
+#     tools/windows/e2e_windows.sh ZIP 040a000000 000a000000
+#         state.dat given as hex bytes, and what it must hold afterwards
 # Prints one line and exits 0 on success; on failure says why and exits 1.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 zip=$1
 state_hex=${2:-}
-# A run that starts without state.dat writes the defaults; one with a state
-# of its own (window mode) writes it back unchanged.
-expected_state=${state_hex:-0001000000}
+expected_state=${3:-0001000000}
 
 game_dir=
 dir=$(mktemp -d /tmp/vorhalt-win-e2e-XXXXXX)
