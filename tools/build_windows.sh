@@ -140,6 +140,13 @@ prefixes=$(build_allegro)
 $with_tests && prefixes="$prefixes;$(build_googletest)"
 
 # --- the game -----------------------------------------------------------------
+# CMake keeps what pkg-config said about Allegro: after a rebuild of Allegro
+# elsewhere in the cache the game must be configured afresh.
+if [ "$(cat "$win_build/vorhalt-prefixes" 2>/dev/null)" != "$prefixes" ]; then
+    rm -f "$win_build/CMakeCache.txt"
+fi
+mkdir -p "$win_build"
+echo "$prefixes" >"$win_build/vorhalt-prefixes"
 cmake -S "$repo_root" -B "$win_build" -DCMAKE_TOOLCHAIN_FILE="$win_toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DVORHALT_WIN_PREFIX="$prefixes" >/dev/null
 if $with_tests; then
