@@ -46,7 +46,7 @@ session_start() {
 
     (cd "$session_dir" && DISPLAY=$session_display exec ./vorhalt >game.log 2>&1) &
     session_game=$!
-    session_window=$(DISPLAY=$session_display timeout 20 xdotool search --sync --class allegro |
+    session_window=$(DISPLAY=$session_display timeout 20 xdotool search --sync --class Vorhalt |
         head -n1)
     [ -n "$session_window" ] || session_die "the game window did not appear"
 }

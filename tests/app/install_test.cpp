@@ -154,7 +154,7 @@ bool waitForExit(pid_t pid, double seconds, int& exitStatus) {
 
 std::string findGameWindow(const std::string& display) {
     std::string out = captureShell("DISPLAY=" + display +
-                                   " timeout 20 xdotool search --sync --class allegro 2>/dev/null");
+                                   " timeout 20 xdotool search --sync --class Vorhalt 2>/dev/null");
     return out.substr(0, out.find('\n'));
 }
 
