@@ -4,21 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake g++ pkg-config liballegro4-dev googletest libgtest-dev libgmock-dev
-          libbenchmark-dev xvfb xauth xdotool)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    if [ "$(id -u)" = 0 ]; then
-        apt-get update
-        DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-    else
-        echo "Please install: sudo apt-get install ${missing[*]}" >&2
-        exit 1
-    fi
-fi
+tools/install_packages.sh cmake g++ pkg-config liballegro4-dev googletest libgtest-dev libgmock-dev \
+    libbenchmark-dev xvfb xauth xdotool
 
 build=${VORHALT_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release ${VORHALT_CMAKE_ARGS:-}
