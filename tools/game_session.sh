@@ -1,6 +1,6 @@
 # Shell functions that run the real game on a private virtual X server and
 # drive it with xdotool, collecting its own F12 screenshots. Sourced by
-# make_screenshots.sh and make_icon.sh; needs Xvfb, xdotool and ImageMagick.
+# make_screenshots.sh; needs Xvfb, xdotool and ImageMagick.
 #
 # The game saves screenshots beside its executable and keeps state.dat in
 # its working directory, so each session runs a copy of build/vorhalt in a
