@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Installs the build and test packages, builds everything and runs every test
-# under a virtual X server.
+# Installs the build and test packages, builds everything, runs every test
+# under a virtual X server, then builds and checks the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 tools/install_packages.sh cmake g++ pkg-config liballegro4-dev googletest libgtest-dev libgmock-dev \
-    libbenchmark-dev xvfb xauth xdotool
+    libbenchmark-dev xvfb xauth xdotool x11-utils
 
 build=${VORHALT_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release ${VORHALT_CMAKE_ARGS:-}
 cmake --build "$build" -j "$(nproc)"
-cd "$build"
 # -noreset: the server would otherwise reset whenever its last client leaves,
 # and a game started at that moment could not connect.
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure ${VORHALT_CTEST_ARGS:-}
+(cd "$build" &&
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure ${VORHALT_CTEST_ARGS:-})
+# The Debian package: built twice, linted, validated, installed and played.
+VORHALT_BUILD_DIR=$build tools/check_package.sh
