@@ -186,6 +186,25 @@ install_round() {
     fi
 
     cp "$deb" "$work/$deb_name"
+    # Here the Allegro runtime came with the build dependencies; apt must find
+    # it by itself on a machine without it. Asked of apt against this
+    # machine's package status less the runtime and what needs it.
+    perl -00 -ne 'push @p, $_; END {
+        my %gone = ("liballegro4.4" => 1); my $more = 1;
+        while ($more) { $more = 0;
+            for (@p) { my ($n) = /^Package: (\S+)/m; next if $gone{$n};
+                my $d = join " ", /^(?:Pre-)?Depends: (.*)$/mg;
+                if (grep { $gone{$_} } $d =~ /([a-z0-9][a-z0-9+.-]+)/g) { $gone{$n} = 1; $more = 1 } } }
+        print grep { my ($n) = /^Package: (\S+)/m; !$gone{$n} } @p }' \
+        /var/lib/dpkg/status >"$work/status-without-allegro"
+    local plan
+    plan=$(apt-get -s -o Dir::State::status="$work/status-without-allegro" install \
+        "$work/$deb_name" 2>&1 || true)
+    if grep -q '^Inst liballegro4\.4 ' <<<"$plan"; then
+        pass "apt-get install brings the Allegro runtime where it is missing (simulated)"
+    else
+        fail "apt-get install would not bring the Allegro runtime"
+    fi
     if DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y \
         "$work/$deb_name" >"$work/apt-install.log" 2>&1; then
         pass "apt-get install ./$deb_name"
