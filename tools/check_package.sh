@@ -180,6 +180,10 @@ install_round() {
         echo "  SKIPPED: no apt-get on this machine"
         return
     fi
+    # One round at a time on a machine: another run's purge would pull the
+    # game away under this one's player.
+    exec 9>/run/lock/vorhalt-package-round.lock
+    flock 9
     if dpkg -s vorhalt >/dev/null 2>&1; then
         echo "  SKIPPED: a vorhalt package is already installed here; it is left alone"
         return
