@@ -394,7 +394,10 @@ TEST_F(InstallTest, ScreenshotsGoIntoThePicturesDirectory) {
         ASSERT_EQ(playAndQuit(prefix_ / "bin/vorhalt", env, home, 1.5, "F12"), 0);
         EXPECT_TRUE(fs::is_regular_file(home / c.expectedDir / "shot0000.bmp"));
         for (const auto& entry : fs::directory_iterator(prefix_ / "libexec/vorhalt"))
-            EXPECT_EQ(entry.path().filename(), "vorhalt") << "beside the installed game";
+            if (entry.path().filename() != "vorhalt") {
+                ADD_FAILURE() << entry.path() << " beside the installed game";
+                fs::remove(entry.path()); // not to be taken for an uninstall fault
+            }
     }
 }
 
