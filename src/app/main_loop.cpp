@@ -11,6 +11,7 @@
 #include "platform/palette.h"
 #include "platform/screenshot.h"
 #include "platform/sound.h"
+#include "platform/system.h"
 #include "render/glow_line.h"
 #include "render/matrix_stack.h"
 #include "screens/title_screen.h"
@@ -26,7 +27,8 @@ void onTimerTick() {
     gTickCount.fetch_add(1);
 }
 
-// Runs on the window thread: one atomic store, nothing else.
+// Runs on the window thread: one atomic store, nothing else. The quit
+// signals take the same way out (installQuitSignals).
 void onCloseButton() {
     gQuitRequested.store(true);
 }
@@ -134,6 +136,8 @@ int runGame(const GameBuild& build) {
     titleGameWindow();
     install_keyboard();
     install_timer();
+    // After Allegro's own handlers, which would end the game without saving.
+    installQuitSignals(&gQuitRequested);
     srand(unsigned(time(nullptr)));
 
     static LoopState s; // holds the palette; kept off the stack

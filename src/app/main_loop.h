@@ -6,7 +6,7 @@
 
 extern std::atomic<int32_t> gTickCount;  // 200 Hz ticks not yet consumed
 extern uint32_t gFrameCounter;           // passes completed since start-up
-extern std::atomic<bool> gQuitRequested; // close button or no display mode
+extern std::atomic<bool> gQuitRequested; // close button, quit signal or no display mode
 
 void onTimerTick();
 void onCloseButton();

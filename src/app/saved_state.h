@@ -4,8 +4,10 @@
 
 extern int32_t gHighestCity;
 
-// Reads "state.dat" in the current directory; missing parts keep the defaults.
+// Reads "state.dat" in the current directory; missing parts keep the
+// defaults, and so does anything but a regular file.
 void loadState(bool& fullScreen, bool& highRes);
-// Writes "state.dat" atomically (temporary file, fsync, rename).
-// Returns false when the file could not be replaced; the old one then stays.
+// Writes "state.dat" without ever tearing it (see replaceFile). Returns false
+// when it was not written: a failure, or a file left alone because it is not
+// a regular file or the player may not write it.
 bool saveState(bool fullScreen, bool highRes);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <dirent.h>
@@ -208,6 +209,26 @@ TEST_F(GameRunTest, WindowKeepsItsTitleAndClassAfterFullScreen) {
     EXPECT_EQ(properties(window), expected);
     ASSERT_TRUE(focusGameWindow(window));
     EXPECT_EQ(escapeAndWait(), 0) << readWholeFile(game_.stderrPath);
+}
+
+// A termination signal takes the way of the close button: the loop ends,
+// shutdown saves state.dat and the exit status is 0.
+TEST_F(GameRunTest, QuitSignalsSaveStateAndExitCleanly) {
+    const std::string state("\x02\x07\x00\x00\x00", 5);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        writeState(state);
+        struct stat before;
+        ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &before), 0);
+        startAndFocus();
+        kill(game_.pid, sig);
+        int signal = 0;
+        EXPECT_EQ(waitGame(game_, 30, &signal), 0) << "ended by signal " << signal;
+        struct stat after;
+        ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &after), 0);
+        EXPECT_NE(after.st_ino, before.st_ino) << "state.dat was not rewritten";
+        EXPECT_EQ(readWholeFile(dir_ + "/state.dat"), state);
+    }
 }
 
 TEST_F(GameRunTest, WithoutDisplayExplainsAndExitsWithOne) {

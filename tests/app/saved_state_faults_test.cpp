@@ -243,7 +243,10 @@ TEST_F(SavedStateFaultTest, EveryFailingCallLeavesTheOldOrTheNewFile) {
             gPlan.failErrno = err;
             const bool saved = save();
             gPlan.armed = false;
-            EXPECT_EQ(saved, k > renameAt);
+            // A directory that refuses the temporary file (EACCES) makes the
+            // save overwrite state.dat in place.
+            const bool inPlace = k == 1 && err == EACCES;
+            EXPECT_EQ(saved, k > renameAt || inPlace);
             EXPECT_EQ(readState(), saved ? NewState : OldState);
             EXPECT_EQ(entries(), std::vector<std::string>{"state.dat"}) << "temporary file left";
         }
@@ -318,17 +321,24 @@ TEST_F(SavedStateFaultTest, FileSizeLimitKeepsTheOldFile) {
     }
 }
 
-TEST_F(SavedStateFaultTest, UnwritableDirectoryKeepsTheOldFile) {
+// A directory that takes no new file: the existing state.dat is rewritten
+// in place, as the same file.
+TEST_F(SavedStateFaultTest, UnwritableDirectoryRewritesTheFileInPlace) {
     writeOld();
+    struct stat before;
+    ASSERT_EQ(stat("state.dat", &before), 0);
     if (geteuid() == 0) {
         if (!setImmutable(true))
             GTEST_SKIP() << "root, and the file system has no immutable flag";
     } else {
         ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
     }
-    EXPECT_FALSE(save());
-    EXPECT_EQ(readState(), OldState);
+    EXPECT_TRUE(save());
+    EXPECT_EQ(readState(), NewState);
     EXPECT_EQ(entries(), std::vector<std::string>{"state.dat"});
+    struct stat after;
+    ASSERT_EQ(stat("state.dat", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
 // A temporary file left by an earlier run that was killed with our pid does

@@ -1,0 +1,174 @@
+#include "platform/system.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool readSmallFile(const char* path, unsigned char* buffer, size_t capacity, size_t* length) {
+    *length = 0;
+    // Non-blocking: opening a FIFO for reading would otherwise wait for a
+    // writer forever. Its type is checked on the open file, not the name.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
+    while (*length < capacity) {
+        ssize_t n = read(fd, buffer + *length, capacity - *length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        *length += size_t(n);
+    }
+    close(fd);
+    return true;
+}
+
+namespace {
+
+// The path a chain of symbolic links finally names (path itself when it is
+// no link). The target need not exist. False on a loop or a link that
+// cannot be read.
+bool finalTarget(const char* path, std::string& target) {
+    target = path;
+    for (int hops = 0; hops < 40; hops++) {
+        struct stat st;
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true;
+        char link[4096];
+        ssize_t n = readlink(target.c_str(), link, sizeof link - 1);
+        if (n < 0)
+            return false;
+        link[n] = '\0';
+        if (link[0] == '/') {
+            target = link;
+        } else {
+            size_t slash = target.rfind('/');
+            target =
+                (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + link;
+        }
+    }
+    return false;
+}
+
+bool writeAll(int fd, const unsigned char* bytes, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = write(fd, bytes + done, length - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// When the directory takes no new file the only way left is to overwrite
+// the file itself. The new bytes go over the old ones before the file is
+// cut to length, so it is never empty on the way.
+FileWrite rewriteInPlace(const std::string& target, const unsigned char* bytes, size_t length) {
+    int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return FileWrite::Failed;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ok = ok && writeAll(fd, bytes, length);
+    ok = ok && ftruncate(fd, off_t(length)) == 0;
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    return ok ? FileWrite::InPlace : FileWrite::Failed;
+}
+
+} // namespace
+
+// The new contents go to a temporary file beside the target that is synced
+// and then renamed over it, so a failed or interrupted write never costs the
+// old file.
+FileWrite replaceFile(const char* path, const unsigned char* bytes, size_t length) {
+    std::string target;
+    if (!finalTarget(path, target))
+        return FileWrite::Failed;
+    struct stat old;
+    const bool exists = stat(target.c_str(), &old) == 0;
+    if (exists && (!S_ISREG(old.st_mode) || access(target.c_str(), W_OK) != 0))
+        return FileWrite::LeftAlone;
+
+    const std::string temp = target + "." + std::to_string(long(getpid())) + ".tmp";
+    // Created like fopen would (0666 less the umask), never through an
+    // existing file: a leftover from a crashed run with our pid is removed.
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST && unlink(temp.c_str()) == 0)
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (exists && (errno == EACCES || errno == EPERM))
+            return rewriteInPlace(target, bytes, length);
+        return FileWrite::Failed;
+    }
+    if (exists) {
+        // Best effort: only root may hand a file to another owner.
+        if (old.st_uid != geteuid() || old.st_gid != getegid()) {
+            if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+            }
+        }
+        if (fchmod(fd, old.st_mode & 07777) != 0) {
+        }
+    }
+    bool ok = writeAll(fd, bytes, length);
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        unlink(temp.c_str());
+        return FileWrite::Failed;
+    }
+    return FileWrite::Replaced;
+}
+
+namespace {
+
+const int QuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction gPrevious[3];
+std::atomic<bool>* gQuitFlag = nullptr;
+volatile sig_atomic_t gQuitRequests = 0;
+
+void onQuitSignal(int sig) {
+    if (gQuitRequests++ == 0) {
+        gQuitFlag->store(true); // lock-free: safe in a handler
+        return;
+    }
+    // The player asks again: the shutdown is stuck or too slow. Hand the
+    // signal to what would have handled it without us.
+    for (int i = 0; i < 3; i++)
+        sigaction(QuitSignals[i], &gPrevious[i], nullptr);
+    raise(sig);
+}
+
+} // namespace
+
+bool installQuitSignals(std::atomic<bool>* quit) {
+    static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+    gQuitFlag = quit;
+    struct sigaction sa {};
+    sa.sa_handler = onQuitSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int s : QuitSignals)
+        sigaddset(&sa.sa_mask, s);
+    sa.sa_flags = SA_RESTART;
+    bool ok = true;
+    for (int i = 0; i < 3; i++) {
+        ok = sigaction(QuitSignals[i], &sa, &gPrevious[i]) == 0 && ok;
+        // A signal ignored by whoever started us (nohup) stays ignored.
+        if (gPrevious[i].sa_handler == SIG_IGN)
+            sigaction(QuitSignals[i], &gPrevious[i], nullptr);
+    }
+    return ok;
+}
