@@ -182,6 +182,7 @@ install_round() {
     fi
     # One round at a time on a machine: another run's purge would pull the
     # game away under this one's player.
+    mkdir -p /run/lock
     exec 9>/run/lock/vorhalt-package-round.lock
     flock 9
     if dpkg -s vorhalt >/dev/null 2>&1; then
