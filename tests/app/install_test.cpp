@@ -284,6 +284,21 @@ TEST_F(InstallTest, InstallsEveryPieceAPlayerNeeds) {
         EXPECT_TRUE(fs::is_regular_file(prefix_ / f)) << f;
     EXPECT_EQ(access((prefix_ / "bin/vorhalt").c_str(), X_OK), 0);
 
+    // Each icon has its directory's size and an alpha channel (its ground is
+    // transparent): the PNG header's width, height and colour type 6.
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        std::string dir = std::to_string(size) + "x" + std::to_string(size);
+        Bytes png = readBytes(prefix_ / "share/icons/hicolor" / dir / "apps/vorhalt.png");
+        ASSERT_GE(png.size(), 26u);
+        auto be32 = [&](size_t at) {
+            return uint32_t(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+        };
+        EXPECT_EQ(be32(16), uint32_t(size));
+        EXPECT_EQ(be32(20), uint32_t(size));
+        EXPECT_EQ(png[25], 6) << "not RGBA";
+    }
+
     // The menu starts the launcher by its absolute path, quoted for Exec.
     std::ifstream desktop(prefix_ / "share/applications/vorhalt.desktop");
     std::string text((std::istreambuf_iterator<char>(desktop)), std::istreambuf_iterator<char>());
