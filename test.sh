@@ -12,7 +12,11 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release ${VORHALT_CMAKE_ARGS:-}
 cmake --build "$build" -j "$(nproc)"
 # -noreset: the server would otherwise reset whenever its last client leaves,
 # and a game started at that moment could not connect.
+status=0
 (cd "$build" &&
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure ${VORHALT_CTEST_ARGS:-})
-# The Debian package: built twice, linted, validated, installed and played.
-VORHALT_BUILD_DIR=$build tools/check_package.sh
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure ${VORHALT_CTEST_ARGS:-}) ||
+    status=$?
+# The Debian package: built twice, linted, validated, installed and played;
+# checked after failed tests too, so that one run shows everything.
+VORHALT_BUILD_DIR=$build tools/check_package.sh || status=$?
+exit $status
