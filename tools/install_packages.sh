@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages named on the command line that are missing.
-# As root it runs apt-get (retrying while another apt holds the lock);
-# otherwise it prints the line to run and fails. Usage:
+# Installs the Debian packages named on the command line that are missing,
+# without their recommendations: callers name everything they use (make,
+# which cmake only recommends, too). As root it runs apt-get (retrying while
+# another apt holds the lock); otherwise it prints the line to run and fails.
+# Usage:
 #   tools/install_packages.sh PACKAGE...
 set -euo pipefail
 
