@@ -53,7 +53,7 @@ copy_source() {
     mkdir -p "$1"
     if git -C "$repo" rev-parse --git-dir >/dev/null 2>&1; then
         git -C "$repo" ls-files -z -co --exclude-standard |
-            tar --null -T - -cf - | tar -xf - -C "$1"
+            tar --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -xf - -C "$1"
     else
         tar --exclude='./build*' --exclude='./out*' --exclude='./obj-*' -cf - . | tar -xf - -C "$1"
     fi
