@@ -64,7 +64,7 @@ game_pid=$!
 
 window=
 find_window() {
-    window=$(xdotool search --onlyvisible --name '^vorhalt$' 2>/dev/null | head -n1)
+    window=$(xdotool search --onlyvisible --name '^(Vorhalt!|vorhalt)$' 2>/dev/null | head -n1)
     [ -n "$window" ]
 }
 wait_for 60 find_window || fail "the game window did not appear"
