@@ -60,9 +60,11 @@ fetch_allegro_source() {
     local opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/parts"
                 -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache")
     apt-get "${opts[@]}" update
-    # Only the orig tarball is needed (and Debian's own patch tarball has been
-    # missing from the archive), so a failure is judged by the checksum below.
+    # Debian's own patch tarball has been missing from the archive, so the
+    # result is judged by the orig tarball's checksum alone.
+    echo "Only Allegro's orig tarball is needed: a 404 for its debian.tar.xz is harmless."
     (cd "$dir" && apt-get "${opts[@]}" source --download-only allegro4.4) || true
+    rm -rf "$apt"
     echo "$allegro_sha256  $tarball" | sha256sum -c --quiet
 }
 
@@ -109,7 +111,16 @@ Libs: -L\${libdir} -lalleg $allegro_system_libs
 EOF
     rm -rf "$work"
     touch "$prefix/.complete"
+    prune_cache allegro "$prefix"
     echo "$prefix"
+}
+
+# Removes the cached builds of one library but the current one.
+prune_cache() {
+    local old
+    for old in "$win_cache/$1"-*; do
+        [ "$old" = "$2" ] || rm -rf "$old"
+    done
 }
 
 # Prints the prefix holding GoogleTest built for Windows from Debian's source.
@@ -132,6 +143,7 @@ build_googletest() {
     cmake --install "$work" >/dev/null
     rm -rf "$work"
     touch "$prefix/.complete"
+    prune_cache googletest "$prefix"
     echo "$prefix"
 }
 
