@@ -133,6 +133,7 @@ int runGame(const GameBuild& build) {
     install_keyboard();
     install_timer();
     srand(unsigned(time(nullptr)));
+    initScreenshots(build.installed ? ShotPlacePictures : ShotPlaceBeside);
 
     static LoopState s; // holds the palette; kept off the stack
     loadState(s.fullScreen, s.highRes);
@@ -180,6 +181,9 @@ int runGame(const GameBuild& build) {
     releaseSounds();
     destroyPages();
     saveState(s.fullScreen, s.highRes);
+    // After state.dat, which is small and matters most: a long wait for the
+    // recorded frames still queued cannot cost it.
+    finishScreenshots();
     closeRunStats();
     return 0;
 }
