@@ -155,8 +155,9 @@ constexpr size_t MaxQueuedBytes = size_t(64) << 20;
 // full speed allocates nothing.
 constexpr size_t MaxSpareFrames = 4;
 
+// n for "shot%04d.bmp", else -1.
 int shotNumber(const char* name) {
-    if (strncmp(name, "shot", 4) != 0 || strcmp(name + 8, ".bmp") != 0)
+    if (strlen(name) != 12 || strncmp(name, "shot", 4) != 0 || strcmp(name + 8, ".bmp") != 0)
         return -1;
     int n = 0;
     for (int i = 4; i < 8; i++) {

@@ -124,6 +124,9 @@ using ScreenshotListingTest = NamingFixture;
 // Changes made between shots, as a player deleting or adding files would
 // make them, are seen at the next shot.
 TEST_P(ScreenshotNamingTest, FirstFreeNameGapsFirst) {
+    for (const char* other : {"shot", "shot000.bmp", "shot00000.bmp", "shot0000.bmp.part",
+                              "xshot0000.bmp", "shot0000.BMP", "shot00a0.bmp"})
+        ASSERT_TRUE(touchFile(dir_ + "/" + other));
     EXPECT_EQ(next(), "shot0000.bmp");
     for (int n = 0; n < 5; n++)
         touch(n);
