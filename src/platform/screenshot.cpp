@@ -62,7 +62,7 @@ void removeFile(const char* path) {
     unlink(path);
 }
 
-// mkdir -p; the last component gets the mode (the umask applies).
+// mkdir -p; the components it makes get the mode (the umask applies).
 bool makeDirectories(const std::string& path, unsigned mode) {
     std::string part;
     size_t pos = 0;
@@ -71,8 +71,7 @@ bool makeDirectories(const std::string& path, unsigned mode) {
         part = path.substr(0, pos);
         if (part.empty())
             continue;
-        if (mkdir(part.c_str(), pos == std::string::npos ? mode_t(mode) : 0777) != 0 &&
-            errno != EEXIST)
+        if (mkdir(part.c_str(), mode_t(mode)) != 0 && errno != EEXIST)
             return false;
     }
     struct stat st;
@@ -533,7 +532,8 @@ void initScreenshots(ScreenshotPlace place) {
             wr.dirs.emplace_back();
             wr.dirs.back().path = paths[i] + "/";
             wr.dirs.back().create = true;
-            wr.dirs.back().mode = i == 0 ? 0777 : 0700; // the state directory is private
+            // The state directory and the ones it needs are private (XDG).
+            wr.dirs.back().mode = i == 0 ? 0777 : 0700;
         }
     }
     wr.placeChosen = true;
