@@ -378,6 +378,13 @@ TEST_F(ScreenshotWriterTest, PicturesDirectoryMadeByTheFirstShot) {
     EXPECT_EQ(markOf(shots + "/shot0000.bmp"), 0);
     EXPECT_EQ(markOf(shots + "/shot0001.bmp"), 7);
     EXPECT_EQ(markOf(shots + "/shot0002.bmp"), 2);
+
+    // Removed by the player while the game runs: made again by the next shot.
+    ASSERT_EQ(system(("rm -r '" + home_ + "/Pictures'").c_str()), 0);
+    shoot(9);
+    finishScreenshots();
+    EXPECT_EQ(shotsIn(shots), std::vector<std::string>{"shot0000.bmp"});
+    EXPECT_EQ(markOf(shots + "/shot0000.bmp"), 9);
     EXPECT_FALSE(fileExists(home_ + "/.local")) << "the state directory was not needed";
 }
 
