@@ -182,7 +182,8 @@ int runGame(const GameBuild& build) {
     destroyPages();
     saveState(s.fullScreen, s.highRes);
     // After state.dat, which is small and matters most: a long wait for the
-    // recorded frames still queued cannot cost it.
+    // recorded frames still queued (or a second signal cutting it short)
+    // cannot cost it, and on a nearly full disk it gets the space first.
     finishScreenshots();
     closeRunStats();
     return 0;

@@ -42,8 +42,8 @@ std::vector<std::string> picturesScreenshotDirs();
 // there is none.
 std::string picturesDirFromUserDirs(const std::string& text, const std::string& home);
 
-// The path the next shot in a directory takes (the first free name,
-// shot9999.bmp when all are taken). The writer keeps what it learnt of the
-// directory and notices changes others make, so the cost does not grow with
-// the number of shots. For tests: the writer itself creates the file too.
+// The path the next shot in a directory would take (the first free name,
+// shot9999.bmp when all are taken), found as the writer finds it: the
+// directory is listed once and then watched for changes others make, so the
+// cost does not grow with the number of shots. For tests; creates nothing.
 std::string nextScreenshotPathIn(const std::string& directory);
