@@ -139,6 +139,7 @@ int runGame(const GameBuild& build) {
     // After Allegro's own handlers, which would end the game without saving.
     installQuitSignals(&gQuitRequested);
     srand(unsigned(time(nullptr)));
+    initScreenshots(build.installed ? ShotPlacePictures : ShotPlaceBeside);
 
     static LoopState s; // holds the palette; kept off the stack
     loadState(s.fullScreen, s.highRes);
@@ -186,6 +187,10 @@ int runGame(const GameBuild& build) {
     releaseSounds();
     destroyPages();
     saveState(s.fullScreen, s.highRes);
+    // After state.dat, which is small and matters most: a long wait for the
+    // recorded frames still queued (or a second signal cutting it short)
+    // cannot cost it, and on a nearly full disk it gets the space first.
+    finishScreenshots();
     closeRunStats();
     return 0;
 }
