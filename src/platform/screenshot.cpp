@@ -500,6 +500,12 @@ std::vector<std::string> picturesScreenshotDirs() {
             pictures = picturesDirFromUserDirs(text, home);
         }
     }
+    // As xdg-user-dir does: the file's value first, then the environment's.
+    if (pictures.empty()) {
+        const char* v = getenv("XDG_PICTURES_DIR");
+        if (v && v[0] == '/')
+            pictures = v;
+    }
     if (pictures.empty() && !home.empty())
         pictures = home + "/Pictures";
     std::vector<std::string> dirs;

@@ -228,6 +228,8 @@ TEST_F(GameRunTest, QuitSignalsSaveStateAndExitCleanly) {
         ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &after), 0);
         EXPECT_NE(after.st_ino, before.st_ino) << "state.dat was not rewritten";
         EXPECT_EQ(readWholeFile(dir_ + "/state.dat"), state);
+    }
+}
 
 // Recording: with F12 held until the game is left, every frame the game took
 // is a whole file on disk once it has ended, numbered without a gap. The

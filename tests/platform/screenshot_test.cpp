@@ -230,13 +230,14 @@ class ScreenshotWriterTest : public ::testing::Test {
         ASSERT_FALSE(dir_.empty());
         home_ = dir_ + "/home";
         ASSERT_EQ(mkdir(home_.c_str(), 0755), 0);
-        for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
+        for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_PICTURES_DIR"}) {
             const char* old = getenv(v);
             saved_.push_back({v, old ? old : "", old != nullptr});
         }
         setenv("HOME", home_.c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
         unsetenv("XDG_STATE_HOME");
+        unsetenv("XDG_PICTURES_DIR");
         patternPalette(pal_);
     }
     void TearDown() override {
@@ -353,8 +354,34 @@ TEST_F(ScreenshotWriterTest, InstalledGameDirectoryTable) {
         EXPECT_EQ(picturesScreenshotDirs(), expected);
         unlink(file.c_str());
     }
-    unsetenv("HOME");
     unsetenv("XDG_STATE_HOME");
+
+    // XDG_PICTURES_DIR in the environment counts where the file names none,
+    // as xdg-user-dir reads it; a relative one is ignored.
+    const struct {
+        const char* userDirs;
+        const char* environment;
+        const char* expected;
+    } fromEnvironment[] = {
+        {nullptr, "/env/pics/", "/env/pics/Vorhalt"},
+        {"XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/env/pics", "~/Bilder/Vorhalt"},
+        {nullptr, "pics", "~/Pictures/Vorhalt"},
+    };
+    const std::string file = home_ + "/.config/user-dirs.dirs";
+    for (const auto& c : fromEnvironment) {
+        SCOPED_TRACE(c.environment);
+        unlink(file.c_str());
+        if (c.userDirs) {
+            ASSERT_TRUE(writeFile(file, c.userDirs));
+        }
+        setenv("XDG_PICTURES_DIR", c.environment, 1);
+        std::vector<std::string> expected = {expand(c.expected), home_ + "/.local/state/vorhalt"};
+        EXPECT_EQ(picturesScreenshotDirs(), expected);
+    }
+    unlink(file.c_str());
+    unsetenv("XDG_PICTURES_DIR");
+
+    unsetenv("HOME");
     EXPECT_TRUE(picturesScreenshotDirs().empty()) << "no HOME, no state directory";
 }
 
