@@ -140,6 +140,7 @@ int runGame(const GameBuild& build) {
     // After Allegro's own handlers, which would end the game without saving.
     installQuitSignals(&gQuitRequested);
     seedRandom(uint32_t(time(nullptr)));
+    initScreenshots(build.installed ? ShotPlacePictures : ShotPlaceBeside);
 
     static LoopState s; // holds the palette; kept off the stack
     loadState(s.fullScreen, s.highRes);
@@ -187,6 +188,10 @@ int runGame(const GameBuild& build) {
     releaseSounds();
     destroyPages();
     saveState(s.fullScreen, s.highRes);
+    // After state.dat, which is small and matters most: a long wait for the
+    // recorded frames still queued (or a second signal cutting it short)
+    // cannot cost it, and on a nearly full disk it gets the space first.
+    finishScreenshots();
     closeRunStats();
     quitHandled(); // a Windows console close waits for the save
     return 0;

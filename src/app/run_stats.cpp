@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/main_loop.h"
+#include "platform/screenshot.h"
 #include "platform/system.h"
 
 namespace {
@@ -33,8 +34,8 @@ void recordPass(bool drawn) {
     gDrawnFrames += drawn ? 1 : 0;
     // Fixed width, so each rewrite covers the last one completely.
     char line[64];
-    int n = snprintf(line, sizeof line, "%10u %10u %12.3f\n", unsigned(gFrameCounter),
-                     unsigned(gDrawnFrames), secondsSinceStart());
+    int n = snprintf(line, sizeof line, "%10u %10u %12.3f %10lu\n", unsigned(gFrameCounter),
+                     unsigned(gDrawnFrames), secondsSinceStart(), screenshotsTaken());
     if (n > 0 && !rewriteFile(gStatsFile, reinterpret_cast<unsigned char*>(line), size_t(n))) {
         // A full disk or a removed file only ends the statistics.
         closeRewrittenFile(gStatsFile);

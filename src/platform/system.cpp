@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <dirent.h>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -175,14 +177,6 @@ bool installQuitSignals(std::atomic<bool>* quit) {
 
 void quitHandled() {}
 
-bool writeFile(const char* path, const unsigned char* bytes, size_t length) {
-    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    bool ok = writeAll(fd, bytes, length);
-    return close(fd) == 0 && ok;
-}
-
 RewrittenFile openRewrittenFile(const char* path) {
     int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     return fd < 0 ? NoFile : RewrittenFile(fd);
@@ -194,4 +188,106 @@ bool rewriteFile(RewrittenFile file, const unsigned char* bytes, size_t length) 
 
 void closeRewrittenFile(RewrittenFile file) {
     close(int(file));
+}
+
+// The screenshot writer's calls.
+
+int openShotFile(const char* path, bool overwrite) {
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
+    int fd;
+    do {
+        fd = open(path, flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool writeAndClose(int fd, const unsigned char* bytes, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            int err = n < 0 ? errno : ENOSPC;
+            close(fd);
+            errno = err;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return close(fd) == 0;
+}
+
+void removeFile(const char* path) {
+    unlink(path);
+}
+
+bool makeDirectories(const std::string& path, unsigned mode) {
+    std::string part;
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        part = path.substr(0, pos);
+        if (part.empty())
+            continue;
+        if (mkdir(part.c_str(), mode_t(mode)) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
+bool listDirectory(const std::string& dir, const std::function<void(const char*)>& taken) {
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return false;
+    while (dirent* e = readdir(d))
+        taken(e->d_name);
+    closedir(d);
+    return true;
+}
+
+int watchDirectory(const std::string& dir) {
+    int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const uint32_t events = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                            IN_MOVE_SELF | IN_ONLYDIR;
+    if (inotify_add_watch(fd, dir.empty() ? "." : dir.c_str(), events) < 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool readWatch(int fd, const std::function<void(const char*, bool)>& changed) {
+    alignas(inotify_event) char buffer[8192];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            return true;
+        if (n <= 0)
+            return false;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + e->len);
+            if (e->mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF))
+                return false;
+            if (e->len > 0)
+                changed(e->name, (e->mask & (IN_CREATE | IN_MOVED_TO)) != 0);
+        }
+    }
+}
+
+void closeWatch(int fd) {
+    if (fd >= 0)
+        close(fd);
 }

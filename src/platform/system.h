@@ -1,7 +1,7 @@
 // What the game needs from the operating system beyond Allegro: reading a
 // small file without ever blocking on it, replacing a small file so that a
-// crash never tears it, writing screenshots and the run statistics, and
-// turning the quit signals into the quit flag. Paths are the game's own
+// crash never tears it, the screenshot writer's files and directories, the
+// run statistics, and turning the quit signals into the quit flag. Paths are the game's own
 // relative or absolute names; nothing here keeps state between calls except
 // the signal handlers. system.cpp is the POSIX version, system_win32.cpp the
 // Windows one (CMake builds one of them); both read and write every byte as
@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 // Reads up to capacity bytes from the start of a regular file (links are
 // followed). False when the file is missing, unreadable or anything but a
@@ -47,9 +49,29 @@ void quitHandled();
 int __stdcall onConsoleEvent(unsigned long event);
 #endif
 
-// Creates or truncates path and writes the bytes (a screenshot). False on any
-// failure, which may leave a truncated file.
-bool writeFile(const char* path, const unsigned char* bytes, size_t length);
+// The screenshot writer's calls. Failures leave errno set.
+// Creates a new file (fails with EEXIST when the name is taken) or, with
+// overwrite, replaces the contents of whatever file has the name. -1 on
+// failure.
+int openShotFile(const char* path, bool overwrite);
+// Writes all bytes and closes the file; false on the first failure, which on
+// a full disk comes at once instead of byte after byte.
+bool writeAndClose(int fd, const unsigned char* bytes, size_t size);
+void removeFile(const char* path);
+// mkdir -p; the components it makes get the mode (the umask applies; Windows
+// has no modes).
+bool makeDirectories(const std::string& path, unsigned mode);
+// Calls taken(name) for every entry of the directory ("" is the current
+// one); false when it cannot be read.
+bool listDirectory(const std::string& dir, const std::function<void(const char*)>& taken);
+// A watch on a directory's entries: -1 when none can be had (then the writer
+// lists the directory for every shot; so always on Windows).
+int watchDirectory(const std::string& dir);
+// Reports the changes since the last call: changed(name, present) for each
+// entry created or removed, in order. False when the watch lost track (its
+// queue overflowed, or the directory itself was moved or removed).
+bool readWatch(int watch, const std::function<void(const char*, bool)>& changed);
+void closeWatch(int watch);
 
 // A file rewritten from its start again and again (the run statistics).
 using RewrittenFile = intptr_t;

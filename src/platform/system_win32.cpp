@@ -1,8 +1,16 @@
-// The Windows version of platform/system.h, on the Win32 API itself: no C
-// runtime text mode can touch the bytes.
+// The Windows version of platform/system.h. state.dat and the statistics go
+// through the Win32 API itself; the screenshot writer, which reads errno,
+// through the C runtime's POSIX-like calls, always in binary mode: no text
+// mode can touch the bytes.
 #include "platform/system.h"
 
+#include <cerrno>
+#include <climits>
+#include <direct.h>
+#include <fcntl.h>
+#include <io.h>
 #include <string>
+#include <sys/stat.h>
 #include <windows.h>
 
 namespace {
@@ -162,15 +170,6 @@ void quitHandled() {
         SetEvent(gQuitHandled);
 }
 
-bool writeFile(const char* path, const unsigned char* bytes, size_t length) {
-    HANDLE file =
-        CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    bool ok = writeAll(file, bytes, length);
-    return CloseHandle(file) && ok;
-}
-
 RewrittenFile openRewrittenFile(const char* path) {
     // Shared, so a measuring script may read it while the game runs.
     HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -187,3 +186,75 @@ bool rewriteFile(RewrittenFile file, const unsigned char* bytes, size_t length) 
 void closeRewrittenFile(RewrittenFile file) {
     CloseHandle(reinterpret_cast<HANDLE>(file));
 }
+
+// The screenshot writer's calls.
+
+int openShotFile(const char* path, bool overwrite) {
+    int flags = _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT | (overwrite ? _O_TRUNC : _O_EXCL);
+    return _open(path, flags, _S_IREAD | _S_IWRITE);
+}
+
+bool writeAndClose(int fd, const unsigned char* bytes, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        unsigned chunk = size - done > INT_MAX ? INT_MAX : unsigned(size - done);
+        int n = _write(fd, bytes + done, chunk);
+        if (n <= 0) {
+            int err = n < 0 ? errno : ENOSPC;
+            _close(fd);
+            errno = err;
+            return false;
+        }
+        done += size_t(n);
+    }
+    return _close(fd) == 0;
+}
+
+void removeFile(const char* path) {
+    _unlink(path);
+}
+
+bool makeDirectories(const std::string& path, unsigned) {
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find_first_of("/\\", pos + 1);
+        std::string part = path.substr(0, pos);
+        // "C:" is a drive, not a directory to make.
+        if (part.empty() || part.back() == ':')
+            continue;
+        if (_mkdir(part.c_str()) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct _stat st;
+    if (_stat(path.c_str(), &st) != 0)
+        return false;
+    if (!(st.st_mode & _S_IFDIR)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
+bool listDirectory(const std::string& dir, const std::function<void(const char*)>& taken) {
+    WIN32_FIND_DATAA entry;
+    const std::string pattern = (dir.empty() ? std::string(".") : dir) + "\\*";
+    HANDLE find = FindFirstFileA(pattern.c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    do
+        taken(entry.cFileName);
+    while (FindNextFileA(find, &entry));
+    FindClose(find);
+    return true;
+}
+
+// No watch: the writer lists the directory again for every shot.
+int watchDirectory(const std::string&) {
+    return -1;
+}
+
+bool readWatch(int, const std::function<void(const char*, bool)>&) {
+    return false;
+}
+
+void closeWatch(int) {}

@@ -1,11 +1,14 @@
 // The file calls of platform/system on whichever system the test runs: on
 // Windows (under Wine) every byte must pass unchanged, where a text mode
-// would turn 0A into 0D 0A or stop reading at 1A, and a replacement must
-// take the place of an existing file.
+// would turn 0A into 0D 0A or stop reading at 1A, a replacement must take
+// the place of an existing file, and the screenshot writer's calls must
+// report what the POSIX ones report.
 #include "platform/system.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -100,12 +103,41 @@ TEST_F(SystemFilesTest, ReadSmallFileReadsBytesAsTheyAre) {
     EXPECT_FALSE(readSmallFile(path("folder.dat").c_str(), buffer, 5, &length));
 }
 
-TEST_F(SystemFilesTest, WriteFileTruncatesAndKeepsEveryByte) {
-    put("shot0000.bmp", Bytes(5000, 'x'));
+// The screenshot writer's calls: a new name or, when all are taken, the
+// last one overwritten; every byte kept; errno tells a taken name apart.
+TEST_F(SystemFilesTest, ShotFilesKeepEveryByte) {
     const Bytes bytes = allByteValues();
-    EXPECT_TRUE(writeFile(path("shot0000.bmp").c_str(), bytes.data(), bytes.size()));
+    int fd = openShotFile(path("shot0000.bmp").c_str(), false);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(writeAndClose(fd, bytes.data(), bytes.size()));
     EXPECT_EQ(get("shot0000.bmp"), bytes);
-    EXPECT_FALSE(writeFile(path("no-such-folder/shot0000.bmp").c_str(), bytes.data(), 1));
+
+    errno = 0;
+    EXPECT_LT(openShotFile(path("shot0000.bmp").c_str(), false), 0);
+    EXPECT_EQ(errno, EEXIST);
+
+    put("shot9999.bmp", Bytes(5000, 'x'));
+    fd = openShotFile(path("shot9999.bmp").c_str(), true);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(writeAndClose(fd, bytes.data(), bytes.size()));
+    EXPECT_EQ(get("shot9999.bmp"), bytes);
+
+    removeFile(path("shot9999.bmp").c_str());
+    std::vector<std::string> listed;
+    EXPECT_TRUE(listDirectory(dir_.string(), [&](const char* name) { listed.push_back(name); }));
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "shot0000.bmp"), listed.end());
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), "shot9999.bmp"), listed.end());
+    EXPECT_FALSE(listDirectory(path("missing"), [](const char*) {}));
+}
+
+TEST_F(SystemFilesTest, MakeDirectoriesMakesEveryLevel) {
+    const std::string deep = path("pictures") + "/Vorhalt/shots";
+    EXPECT_TRUE(makeDirectories(deep, 0777));
+    EXPECT_TRUE(fs::is_directory(deep));
+    EXPECT_TRUE(makeDirectories(deep, 0777)) << "an existing directory is fine";
+    put("file", {1});
+    EXPECT_FALSE(makeDirectories(path("file"), 0777));
+    EXPECT_EQ(errno, ENOTDIR);
 }
 
 TEST_F(SystemFilesTest, RewrittenFileIsOverwrittenFromItsStart) {
