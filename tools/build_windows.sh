@@ -183,7 +183,8 @@ if ! grep -q '^Subsystem.*Windows GUI' <<<"$headers"; then
 fi
 
 # --- the zip --------------------------------------------------------------------
-version=$(sed -n 's/^project(vorhalt[^)]*VERSION \([0-9.]*\).*/\1/p' "$repo_root/CMakeLists.txt")
+# The release's version is the Debian package's, without the Debian revision.
+version=$(sed -n '1s/^vorhalt (\([^)-]*\).*/\1/p' "$repo_root/debian/changelog" 2>/dev/null || true)
 version=${version:-1.0.0}
 name=vorhalt-$version-win64
 stage=$win_build/zip/$name
