@@ -62,9 +62,16 @@ bool applyDisplayMode(LoopState& s) {
     if (setDisplayMode(big ? 1024 : 640, big ? 768 : 480, s.fullScreen))
         return true;
     s.fullScreen = false;
+    // A high resolution the display refused would be asked for again by
+    // every Enter: the next one asks for 640x480 full screen instead.
+    if (big)
+        s.highRes = false;
     if (setDisplayMode(640, 480, false))
         return true;
-    allegro_message("Unable to set base %dx%d resolution - %s", 640, 480, allegro_error);
+    char text[256];
+    snprintf(text, sizeof text, "Unable to set base %dx%d resolution - %s", 640, 480,
+             allegro_error);
+    gDisplayLibrary.message(text);
     gQuitRequested.store(true);
     return false;
 }
@@ -122,6 +129,29 @@ bool runPassWork(LoopState& s) {
     return true;
 }
 
+bool runLoop(LoopState& s) {
+    for (;;) {
+        const bool drawing = !s.skipDraw;
+        if (!runPassWork(s))
+            return true;
+        pacePass(s, rest);
+        gFrameCounter++;
+        recordPass(drawing);
+        if (gQuitRequested.load())
+            return false;
+    }
+}
+
+void shutDown(LoopState& s, bool stackEmptied) {
+    if (!stackEmptied)
+        destroyAllScreens(); // no leave: the program is going away
+    freeHorizon();
+    freeModels();
+    releaseSounds();
+    destroyPages();
+    saveState(s.fullScreen, s.highRes);
+}
+
 int runGame(const GameBuild& build) {
     // Without a display Allegro 4 fails here and crashes in the next call,
     // so this is the one failure that stops the program.
@@ -161,29 +191,8 @@ int runGame(const GameBuild& build) {
     if (build.measured)
         openRunStats();
 
-    bool stackEmptied = false;
-    if (!gQuitRequested.load()) {
-        for (;;) {
-            const bool drawing = !s.skipDraw;
-            if (!runPassWork(s)) {
-                stackEmptied = true;
-                break;
-            }
-            pacePass(s, rest);
-            gFrameCounter++;
-            recordPass(drawing);
-            if (gQuitRequested.load())
-                break;
-        }
-    }
-
-    if (!stackEmptied)
-        destroyAllScreens(); // no leave: the program is going away
-    freeHorizon();
-    freeModels();
-    releaseSounds();
-    destroyPages();
-    saveState(s.fullScreen, s.highRes);
+    bool stackEmptied = gQuitRequested.load() ? false : runLoop(s);
+    shutDown(s, stackEmptied);
     closeRunStats();
     return 0;
 }

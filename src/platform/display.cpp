@@ -5,6 +5,13 @@
 #include <cstring>
 #include <vector>
 
+static void showMessage(const char* text) {
+    allegro_message("%s", text);
+}
+
+DisplayLibrary gDisplayLibrary = {set_gfx_mode, create_video_bitmap, show_video_bitmap,
+                                  showMessage};
+
 BITMAP* gDrawTarget = nullptr;
 BITMAP* gBackPage = nullptr;
 BITMAP* gFrontPage = nullptr;
@@ -109,13 +116,13 @@ bool setDisplayMode(int width, int height, bool fullScreen) {
     destroyPages();
     gScreenKnown = false; // a new screen: the first frame is copied whole
     int card = fullScreen ? GFX_AUTODETECT : GFX_AUTODETECT_WINDOWED;
-    if (set_gfx_mode(card, width, height, 0, 0) != 0)
+    if (gDisplayLibrary.setGfxMode(card, width, height, 0, 0) != 0)
         return false;
     remove_display_switch_callback(onDisplaySwitchIn); // never twice in the list
     set_display_switch_callback(SWITCH_IN, onDisplaySwitchIn);
 
-    gBackPage = create_video_bitmap(SCREEN_W, SCREEN_H);
-    gFrontPage = create_video_bitmap(SCREEN_W, SCREEN_H);
+    gBackPage = gDisplayLibrary.createVideoBitmap(SCREEN_W, SCREEN_H);
+    gFrontPage = gDisplayLibrary.createVideoBitmap(SCREEN_W, SCREEN_H);
 
     if (gBackPage && gFrontPage) {
         clear_bitmap(gBackPage);
@@ -157,7 +164,7 @@ void releaseTarget() {
 
 void presentFrame() {
     if (gFrontPage) {
-        show_video_bitmap(gBackPage);
+        gDisplayLibrary.showVideoBitmap(gBackPage);
         BITMAP* shown = gBackPage;
         gBackPage = gFrontPage;
         gFrontPage = shown;

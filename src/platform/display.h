@@ -6,6 +6,17 @@ extern BITMAP* gDrawTarget; // the bitmap the current frame is drawn into
 extern BITMAP* gBackPage;
 extern BITMAP* gFrontPage; // null in back-buffer mode
 
+// The library calls whose other outcomes only a real desktop gives: a mode
+// that fails, two video pages to flip, a message box that waits for the
+// player. The game uses Allegro's; tests put stand-ins here.
+struct DisplayLibrary {
+    int (*setGfxMode)(int card, int width, int height, int virtualWidth, int virtualHeight);
+    BITMAP* (*createVideoBitmap)(int width, int height);
+    int (*showVideoBitmap)(BITMAP* page);
+    void (*message)(const char* text);
+};
+extern DisplayLibrary gDisplayLibrary;
+
 bool setDisplayMode(int width, int height, bool fullScreen);
 void destroyPages();
 void clearTarget();
