@@ -161,19 +161,31 @@ TEST_F(GameRunTest, ScreenshotThenEscapeSavesStateAndExitsCleanly) {
     EXPECT_NE(after.st_ino, before.st_ino) << "state.dat was not rewritten";
 }
 
-// A termination signal takes the way of the close button: the loop ends,
-// shutdown saves state.dat and the exit status is 0.
-TEST_F(GameRunTest, QuitSignalsSaveStateAndExitCleanly) {
+// The close button and the termination signals end the game the same way:
+// the loop ends, shutdown saves state.dat and the exit status is 0.
+TEST_F(GameRunTest, CloseButtonAndQuitSignalsSaveStateAndExitCleanly) {
     const std::string state("\x02\x07\x00\x00\x00", 5);
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(strsignal(sig));
+    for (int sig : {0, SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig ? strsignal(sig) : "close button");
         writeState(state);
         struct stat before;
         ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &before), 0);
-        startAndFocus();
-        kill(game_.pid, sig);
+        std::string window = startGameWithWindow(game_, dir_);
+        ASSERT_FALSE(window.empty());
+        if (sig) {
+            kill(game_.pid, sig);
+        } else {
+            // A request that came before the game listened is made again.
+            for (int attempt = 0; attempt < 3 && gameRunning(game_); attempt++) {
+                ASSERT_TRUE(pressCloseButton(window));
+                const double deadline = nowSeconds() + 5;
+                while (gameRunning(game_) && nowSeconds() < deadline)
+                    sleepSeconds(0.05);
+            }
+        }
         int signal = 0;
-        EXPECT_EQ(waitGame(game_, 30, &signal), 0) << "ended by signal " << signal;
+        EXPECT_EQ(waitGame(game_, 30, &signal), 0) << "ended by signal " << signal << "\n"
+                                                   << readWholeFile(game_.stderrPath);
         struct stat after;
         ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &after), 0);
         EXPECT_NE(after.st_ino, before.st_ino) << "state.dat was not rewritten";

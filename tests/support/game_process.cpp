@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <X11/Xlib.h>
 
 double nowSeconds() {
     timespec ts;
@@ -170,6 +171,23 @@ bool focusGameWindow(const std::string& window) {
         sleepSeconds(0.2);
     } while (nowSeconds() < deadline);
     return false;
+}
+
+bool pressCloseButton(const std::string& window) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = Window(strtoul(window.c_str(), nullptr, 10));
+    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    bool ok = XSendEvent(d, ev.xclient.window, False, NoEventMask, &ev) != 0;
+    XSync(d, False);
+    XCloseDisplay(d);
+    return ok;
 }
 
 void holdKey(const char* keyName, int milliseconds) {

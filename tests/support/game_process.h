@@ -34,6 +34,9 @@ std::string startGameWithWindow(GameProcess& game, const std::string& workDir,
                                 double timeoutSeconds = 30);
 // Focuses the window and moves the pointer into it, so keys reach it.
 bool focusGameWindow(const std::string& window);
+// Asks the window to close, as a window manager does for its close button
+// (WM_DELETE_WINDOW).
+bool pressCloseButton(const std::string& window);
 // Holds a key down long enough for the 50 Hz loop to sample it.
 void holdKey(const char* keyName, int milliseconds = 150);
 
