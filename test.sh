@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake g++ pkg-config liballegro4-dev googletest libgtest-dev libgmock-dev
-          libbenchmark-dev libx11-dev xvfb xauth xdotool)
+          libbenchmark-dev libx11-dev libasound2-dev xvfb xauth xdotool)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
