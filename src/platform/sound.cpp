@@ -6,6 +6,8 @@
 #include <alsa/asoundlib.h>
 #endif
 
+SoundLibrary gSoundLibrary = {load_sample, play_sample, stop_sample};
+
 static SAMPLE* gSamples[SoundCount] = {nullptr, nullptr, nullptr, nullptr, nullptr};
 
 static const char* const SoundFiles[SoundCount] = {
@@ -39,24 +41,24 @@ void initSounds() {
         return;
     }
     for (int i = 0; i < SoundCount; i++)
-        gSamples[i] = load_sample(SoundFiles[i]);
+        gSamples[i] = gSoundLibrary.loadSample(SoundFiles[i]);
 }
 
 void playSound(int index) {
     if (index >= 0 && index < SoundCount && gSamples[index])
-        play_sample(gSamples[index], 255, 128, 1000, 0);
+        gSoundLibrary.playSample(gSamples[index], 255, 128, 1000, 0);
 }
 
 void stopSounds() {
     for (int i = SoundCount - 1; i >= 0; i--)
         if (gSamples[i])
-            stop_sample(gSamples[i]);
+            gSoundLibrary.stopSample(gSamples[i]);
 }
 
 void releaseSounds() {
     for (int i = SoundCount - 1; i >= 0; i--) {
         if (gSamples[i]) {
-            stop_sample(gSamples[i]);
+            gSoundLibrary.stopSample(gSamples[i]);
             destroy_sample(gSamples[i]);
             gSamples[i] = nullptr;
         }
