@@ -33,6 +33,14 @@ void onCloseButton() {
     gQuitRequested.store(true);
 }
 
+static LoopState* gRunning = nullptr; // the loop's state while runGame runs
+
+// The display is gone and the process with it: keep what the player has.
+static void saveBeforeDisplayLoss() {
+    if (gRunning)
+        saveState(gRunning->fullScreen, gRunning->highRes);
+}
+
 static Screen* createBottomScreen() {
     return new TitleScreen;
 }
@@ -169,6 +177,8 @@ int runGame(const GameBuild& build) {
     srand(unsigned(time(nullptr)));
 
     static LoopState s; // holds the palette; kept off the stack
+    gRunning = &s;
+    watchDisplayLoss(saveBeforeDisplayLoss);
     loadState(s.fullScreen, s.highRes);
     applyDisplayMode(s);
     initMatrixStack();

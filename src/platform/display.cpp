@@ -2,8 +2,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
+#ifdef ALLEGRO_WITH_XWINDOWS
+#include <X11/Xlib.h>
+#include <unistd.h>
+#endif
 
 static void showMessage(const char* text) {
     allegro_message("%s", text);
@@ -11,6 +16,28 @@ static void showMessage(const char* text) {
 
 DisplayLibrary gDisplayLibrary = {set_gfx_mode, create_video_bitmap, show_video_bitmap,
                                   showMessage};
+
+namespace {
+void (*gLastWill)() = nullptr;
+
+#ifdef ALLEGRO_WITH_XWINDOWS
+// Xlib calls this when the server connection is gone; if it returned, Xlib
+// would exit and Allegro's exit handler would talk to the dead server.
+int onDisplayConnectionLost(Display*) {
+    if (gLastWill)
+        gLastWill();
+    fputs("vorhalt: the display went away\n", stderr);
+    _exit(1);
+}
+#endif
+} // namespace
+
+void watchDisplayLoss(void (*lastWill)()) {
+    gLastWill = lastWill;
+#ifdef ALLEGRO_WITH_XWINDOWS
+    XSetIOErrorHandler(onDisplayConnectionLost);
+#endif
+}
 
 BITMAP* gDrawTarget = nullptr;
 BITMAP* gBackPage = nullptr;

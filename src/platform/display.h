@@ -17,6 +17,12 @@ struct DisplayLibrary {
 };
 extern DisplayLibrary gDisplayLibrary;
 
+// When the connection to the display breaks (the X server went away), the
+// process cannot go on and Allegro's own exit would hang or crash on it:
+// lastWill runs (on whichever thread noticed), then the process ends with
+// status 1. lastWill must not touch the display.
+void watchDisplayLoss(void (*lastWill)());
+
 bool setDisplayMode(int width, int height, bool fullScreen);
 void destroyPages();
 void clearTarget();
