@@ -1,6 +1,6 @@
 # Shell functions that run the real game on a private virtual X server and
 # drive it with xdotool, collecting its own F12 screenshots. Sourced by
-# make_screenshots.sh and make_icon.sh; needs Xvfb, xdotool and ImageMagick.
+# make_screenshots.sh; needs Xvfb, xdotool and ImageMagick.
 #
 # The game saves screenshots beside its executable and keeps state.dat in
 # its working directory, so each session runs a copy of build/vorhalt in a
@@ -46,7 +46,7 @@ session_start() {
 
     (cd "$session_dir" && DISPLAY=$session_display exec ./vorhalt >game.log 2>&1) &
     session_game=$!
-    session_window=$(DISPLAY=$session_display timeout 20 xdotool search --sync --class allegro |
+    session_window=$(DISPLAY=$session_display timeout 20 xdotool search --sync --class Vorhalt |
         head -n1)
     [ -n "$session_window" ] || session_die "the game window did not appear"
 }

@@ -33,7 +33,7 @@ new="01 07 00 00 00"
 now_ms() { date +%s%3N; }
 focus() {
     local w
-    w=$(timeout 20 xdotool search --sync --class allegro | tail -n1)
+    w=$(timeout 20 xdotool search --sync --class Vorhalt | tail -n1)
     xdotool windowfocus --sync "$w" mousemove --window "$w" 20 20 >/dev/null 2>&1 || true
 }
 key() { # KEY: held for 0.15 s so one 20 ms update surely sees it

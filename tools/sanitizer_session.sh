@@ -88,7 +88,7 @@ game=$!
 wait_s() { sleep "$(awk "BEGIN{print $1 * $slow}")"; }
 window=
 find_window() {
-    window=$(timeout $((20 * slow)) xdotool search --sync --class allegro | tail -n1)
+    window=$(timeout $((20 * slow)) xdotool search --sync --class Vorhalt | tail -n1)
     [ -n "$window" ] || { echo "the game window did not appear" >&2; exit 1; }
 }
 hold() { # KEY SECONDS: the game samples keys every update, so taps are held

@@ -161,6 +161,7 @@ void shutDown(LoopState& s, bool stackEmptied) {
 }
 
 int runGame(const GameBuild& build) {
+    nameGameWindow();
     // Without a display Allegro 4 fails here and crashes in the next call,
     // so this is the one failure that stops the program.
     if (allegro_init() != 0) {
@@ -170,6 +171,7 @@ int runGame(const GameBuild& build) {
                 allegro_error[0] ? allegro_error : "no system driver could start");
         return 1;
     }
+    titleGameWindow();
     install_keyboard();
     install_timer();
     // After Allegro's own handlers, which would end the game without saving.

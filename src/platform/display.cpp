@@ -39,9 +39,23 @@ void watchDisplayLoss(void (*lastWill)()) {
 #endif
 }
 
+#ifdef ALLEGRO_WITH_XWINDOWS
+#include <xalleg.h>
+#endif
+
 BITMAP* gDrawTarget = nullptr;
 BITMAP* gBackPage = nullptr;
 BITMAP* gFrontPage = nullptr;
+
+void nameGameWindow() {
+#ifdef ALLEGRO_WITH_XWINDOWS
+    xwin_set_window_name("vorhalt", "Vorhalt");
+#endif
+}
+
+void titleGameWindow() {
+    set_window_title("Vorhalt!");
+}
 
 namespace {
 

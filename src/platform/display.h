@@ -6,6 +6,14 @@ extern BITMAP* gDrawTarget; // the bitmap the current frame is drawn into
 extern BITMAP* gBackPage;
 extern BITMAP* gFrontPage; // null in back-buffer mode
 
+// The window's X class hint ("vorhalt", "Vorhalt"), which the desktop entry
+// names in StartupWMClass. Allegro creates its window in allegro_init and
+// takes the class only from a call made before that. Nothing where Allegro
+// has no X11.
+void nameGameWindow();
+// The window's title, "Vorhalt!"; after allegro_init.
+void titleGameWindow();
+
 // The library calls whose other outcomes only a real desktop gives: a mode
 // that fails, two video pages to flip, a message box that waits for the
 // player. The game uses Allegro's; tests put stand-ins here.

@@ -163,6 +163,56 @@ TEST_F(GameRunTest, ScreenshotThenEscapeSavesStateAndExitsCleanly) {
     EXPECT_NE(after.st_ino, before.st_ino) << "state.dat was not rewritten";
 }
 
+// A desktop matches the window to the menu entry by its class
+// (StartupWMClass). Allegro's full-screen mode is a bare window of its own,
+// and the game's window comes back from it: it must keep title and class.
+TEST_F(GameRunTest, WindowKeepsItsTitleAndClassAfterFullScreen) {
+    linkSounds();
+    startAndFocus();
+    auto visibleWindow = [] {
+        std::string out;
+        FILE* p = popen("xdotool search --onlyvisible --class Vorhalt 2>/dev/null", "r");
+        char buf[64];
+        while (p && fgets(buf, sizeof buf, p))
+            out = buf;
+        if (p)
+            pclose(p);
+        return out.substr(0, out.find('\n'));
+    };
+    auto properties = [](const std::string& window) {
+        std::string out;
+        FILE* p = popen(("xprop -id " + window + " WM_CLASS WM_NAME 2>&1").c_str(), "r");
+        char buf[256];
+        while (p && fgets(buf, sizeof buf, p))
+            out += buf;
+        if (p)
+            pclose(p);
+        return out;
+    };
+    const std::string expected = "WM_CLASS(STRING) = \"vorhalt\", \"Vorhalt\"\n"
+                                 "WM_NAME(STRING) = \"Vorhalt!\"\n";
+    std::string window = visibleWindow();
+    ASSERT_FALSE(window.empty());
+    EXPECT_EQ(properties(window), expected);
+
+    // Enter: full screen (the game's window is hidden), then Enter again.
+    holdKey("Return");
+    double deadline = nowSeconds() + 10;
+    while (!visibleWindow().empty() && nowSeconds() < deadline)
+        sleepSeconds(0.1);
+    ASSERT_TRUE(visibleWindow().empty()) << "Enter did not switch to full screen";
+    sleepSeconds(0.5);
+    holdKey("Return");
+    deadline = nowSeconds() + 10;
+    while (visibleWindow().empty() && nowSeconds() < deadline)
+        sleepSeconds(0.1);
+    window = visibleWindow();
+    ASSERT_FALSE(window.empty()) << "Enter did not switch back to a window";
+    EXPECT_EQ(properties(window), expected);
+    ASSERT_TRUE(focusGameWindow(window));
+    EXPECT_EQ(escapeAndWait(), 0) << readWholeFile(game_.stderrPath);
+}
+
 // The close button and the termination signals end the game the same way:
 // the loop ends, shutdown saves state.dat and the exit status is 0.
 TEST_F(GameRunTest, CloseButtonAndQuitSignalsSaveStateAndExitCleanly) {

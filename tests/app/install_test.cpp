@@ -154,7 +154,7 @@ bool waitForExit(pid_t pid, double seconds, int& exitStatus) {
 
 std::string findGameWindow(const std::string& display) {
     std::string out = captureShell("DISPLAY=" + display +
-                                   " timeout 20 xdotool search --sync --class allegro 2>/dev/null");
+                                   " timeout 20 xdotool search --sync --class Vorhalt 2>/dev/null");
     return out.substr(0, out.find('\n'));
 }
 
@@ -217,7 +217,8 @@ class InstallTest : public ::testing::Test {
     // Starts the launcher from cwd, waits for the window, presses Escape on the title
     // screen and returns the exit status (-1 when the game never ended).
     static int playAndQuit(const fs::path& launcher, const EnvChanges& env, const fs::path& cwd,
-                           double secondsBeforeEscape = 0.0) {
+                           double secondsBeforeEscape = 0.0,
+                           const char* keyBeforeEscape = nullptr) {
         EnvChanges all = env;
         all.emplace_back("DISPLAY", server_.display().c_str());
         pid_t pid = spawn(launcher.string(), all, cwd);
@@ -225,6 +226,10 @@ class InstallTest : public ::testing::Test {
             return -1;
         std::string window = findGameWindow(server_.display());
         std::this_thread::sleep_for(std::chrono::duration<double>(secondsBeforeEscape));
+        if (keyBeforeEscape && !window.empty()) {
+            holdKey(server_.display(), window, keyBeforeEscape);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
         int status = -1;
         for (int attempt = 0; attempt < 5 && !window.empty(); ++attempt) {
             holdKey(server_.display(), window, "Escape");
@@ -264,15 +269,35 @@ TEST_F(InstallTest, InstallsEveryPieceAPlayerNeeds) {
         "share/vorhalt/sound/shot.wav",
         "share/vorhalt/sound/pulse.wav",
         "share/applications/vorhalt.desktop",
+        "share/icons/hicolor/16x16/apps/vorhalt.png",
+        "share/icons/hicolor/24x24/apps/vorhalt.png",
         "share/icons/hicolor/32x32/apps/vorhalt.png",
         "share/icons/hicolor/48x48/apps/vorhalt.png",
         "share/icons/hicolor/64x64/apps/vorhalt.png",
         "share/icons/hicolor/128x128/apps/vorhalt.png",
+        "share/icons/hicolor/256x256/apps/vorhalt.png",
+        "share/icons/hicolor/scalable/apps/vorhalt.svg",
         "share/man/man6/vorhalt.6",
+        "share/metainfo/io.github.vorhalt.Vorhalt.metainfo.xml",
     };
     for (const char* f : files)
         EXPECT_TRUE(fs::is_regular_file(prefix_ / f)) << f;
     EXPECT_EQ(access((prefix_ / "bin/vorhalt").c_str(), X_OK), 0);
+
+    // Each icon has its directory's size and an alpha channel (its ground is
+    // transparent): the PNG header's width, height and colour type 6.
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        std::string dir = std::to_string(size) + "x" + std::to_string(size);
+        Bytes png = readBytes(prefix_ / "share/icons/hicolor" / dir / "apps/vorhalt.png");
+        ASSERT_GE(png.size(), 26u);
+        auto be32 = [&](size_t at) {
+            return uint32_t(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+        };
+        EXPECT_EQ(be32(16), uint32_t(size));
+        EXPECT_EQ(be32(20), uint32_t(size));
+        EXPECT_EQ(png[25], 6) << "not RGBA";
+    }
 
     // The menu starts the launcher by its absolute path, quoted for Exec.
     std::ifstream desktop(prefix_ / "share/applications/vorhalt.desktop");
@@ -282,6 +307,7 @@ TEST_F(InstallTest, InstallsEveryPieceAPlayerNeeds) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("\nIcon=vorhalt\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nStartupWMClass=Vorhalt\n"), std::string::npos) << text;
 }
 
 TEST_F(InstallTest, LauncherKeepsStateInThePerUserDirectory) {
@@ -356,4 +382,50 @@ TEST_F(InstallTest, SoundsAreHeardThroughTheLauncherOnly) {
 
     EXPECT_GT(launched, 2000) << "start sound not heard through the launcher";
     EXPECT_EQ(direct, 0) << "sound heard without the per-user directory";
+}
+
+// The installed game's directory is no place a player looks into (nor, when
+// installed for the system, may write to): screenshots go to the pictures
+// directory. No user-dirs.dirs exists in these homes.
+TEST_F(InstallTest, ScreenshotsGoIntoThePicturesDirectory) {
+    struct Case {
+        const char* name;        // also the case's home directory
+        bool xdgPictures;        // XDG_PICTURES_DIR set to home/shots
+        const char* expectedDir; // below the case's home
+    };
+    const Case cases[] = {
+        {"pictures-default", false, "Pictures/Vorhalt"},
+        {"pictures-xdg", true, "shots/Vorhalt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path home = root_ / c.name;
+        fs::create_directories(home);
+        std::string pictures = (home / "shots").string();
+        EnvChanges env = {{"HOME", home.c_str()},
+                          {"XDG_STATE_HOME", nullptr},
+                          {"XDG_CONFIG_HOME", nullptr},
+                          {"XDG_PICTURES_DIR", c.xdgPictures ? pictures.c_str() : nullptr}};
+        ASSERT_EQ(playAndQuit(prefix_ / "bin/vorhalt", env, home, 1.5, "F12"), 0);
+        EXPECT_TRUE(fs::is_regular_file(home / c.expectedDir / "shot0000.bmp"));
+        for (const auto& entry : fs::directory_iterator(prefix_ / "libexec/vorhalt"))
+            if (entry.path().filename() != "vorhalt") {
+                ADD_FAILURE() << entry.path() << " beside the installed game";
+                fs::remove(entry.path()); // not to be taken for an uninstall fault
+            }
+    }
+}
+
+// The README's uninstall steps, run last: nothing installed is left.
+TEST_F(InstallTest, UninstallStepsRemoveEverything) {
+    std::string manifest = quote(std::string(VORHALT_BINARY_DIR) + "/install_manifest.txt");
+    ASSERT_EQ(runShell("xargs -d '\\n' rm -f -- < " + manifest), 0);
+    ASSERT_EQ(runShell("xargs -d '\\n' -n1 dirname < " + manifest +
+                       " | sort -ru | xargs -d '\\n' rmdir -p --ignore-fail-on-non-empty"),
+              0);
+    std::vector<std::string> left;
+    if (fs::exists(prefix_))
+        for (const auto& entry : fs::recursive_directory_iterator(prefix_))
+            left.push_back(entry.path().string());
+    EXPECT_TRUE(left.empty()) << left.size() << " left, first " << left.front();
 }

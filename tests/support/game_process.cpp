@@ -117,8 +117,8 @@ static std::string commandOutput(const char* command) {
 // window of the class only after a visible one has been looked for a while.
 static std::string searchWindow(bool visibleOnly) {
     std::string out =
-        commandOutput(visibleOnly ? "xdotool search --onlyvisible --class allegro 2>/dev/null"
-                                  : "xdotool search --class allegro 2>/dev/null");
+        commandOutput(visibleOnly ? "xdotool search --onlyvisible --class Vorhalt 2>/dev/null"
+                                  : "xdotool search --class Vorhalt 2>/dev/null");
     while (!out.empty() && out.back() == '\n')
         out.pop_back();
     return out.empty() ? out : out.substr(out.rfind('\n') + 1);
