@@ -58,7 +58,7 @@ sample() {
     local stats
     for _ in 1 2 3; do
         stats=$(cat "$session_dir/$VORHALT_STATS" 2>/dev/null || true)
-        [ "$(wc -w <<<"$stats")" = 3 ] && break
+        [ "$(wc -w <<<"$stats")" = 4 ] && break
         sleep 0.01
     done
     echo "$(date +%s.%N) $(cpu_ns "$session_game") $(thread_ns "$session_game")" \

@@ -177,6 +177,7 @@ int runGame(const GameBuild& build) {
     // After Allegro's own handlers, which would end the game without saving.
     installQuitSignals(&gQuitRequested);
     srand(unsigned(time(nullptr)));
+    initScreenshots(build.installed ? ShotPlacePictures : ShotPlaceBeside);
 
     static LoopState s; // holds the palette; kept off the stack
     gRunning = &s;
@@ -205,6 +206,10 @@ int runGame(const GameBuild& build) {
 
     bool stackEmptied = gQuitRequested.load() ? false : runLoop(s);
     shutDown(s, stackEmptied);
+    // After state.dat, which is small and matters most: a long wait for the
+    // recorded frames still queued (or a second signal cutting it short)
+    // cannot cost it, and on a nearly full disk it gets the space first.
+    finishScreenshots();
     closeRunStats();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app/main_loop.h"
+#include "platform/screenshot.h"
 
 namespace {
 int gStatsFile = -1;
@@ -36,8 +37,8 @@ void recordPass(bool drawn) {
     gDrawnFrames += drawn ? 1 : 0;
     // Fixed width, so each rewrite covers the last one completely.
     char line[64];
-    int n = snprintf(line, sizeof line, "%10u %10u %12.3f\n", unsigned(gFrameCounter),
-                     unsigned(gDrawnFrames), secondsSinceStart());
+    int n = snprintf(line, sizeof line, "%10u %10u %12.3f %10lu\n", unsigned(gFrameCounter),
+                     unsigned(gDrawnFrames), secondsSinceStart(), screenshotsTaken());
     if (n > 0 && pwrite(gStatsFile, line, size_t(n), 0) < 0) {
         // A full disk or a removed file only ends the statistics.
         close(gStatsFile);

@@ -3,9 +3,10 @@
 // variant (build/vorhalt_measure) opens them, and only when the environment
 // variable VORHALT_STATS names a file; then, after every pass,
 // that file holds the one line
-//     <passes> <drawn> <seconds>
-// passes completed (gFrameCounter), frames drawn, and seconds since
-// start-up on the monotonic clock. The game never reads the file.
+//     <passes> <drawn> <seconds> <shots>
+// passes completed (gFrameCounter), frames drawn, seconds since start-up on
+// the monotonic clock, and screenshots taken (frames handed to the writer).
+// The game never reads the file.
 #pragma once
 
 // Start-up: opens the file named by VORHALT_STATS, if any. False when the

@@ -295,6 +295,54 @@ TEST_F(GameRunTest, LostDisplaySavesStateFirst) {
     EXPECT_EQ(readWholeFile(dir_ + "/state.dat"), state);
 }
 
+// Recording: with F12 held until the game is left, every frame the game took
+// is a whole file on disk once it has ended, numbered without a gap. The
+// measurement variant counts the frames it took; its shots go beside its
+// copy in the scratch directory.
+TEST_F(GameRunTest, RecordedFramesAreAllOnDiskAfterEscape) {
+    linkSounds();
+    std::string exe = readWholeFile(std::string(VORHALT_BINARY_DIR) + "/vorhalt_measure");
+    game_.binary = dir_ + "/vorhalt_measure";
+    FILE* f = fopen(game_.binary.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fwrite(exe.data(), 1, exe.size(), f), exe.size());
+    ASSERT_EQ(fclose(f), 0);
+    ASSERT_EQ(chmod(game_.binary.c_str(), 0755), 0);
+
+    startAndFocus({"VORHALT_STATS=stats.txt"});
+    sleepSeconds(1.0);
+    ASSERT_EQ(system("xdotool keydown F12"), 0);
+    sleepSeconds(1.5);
+    int status = escapeAndWait(); // still recording when the game is left
+    EXPECT_EQ(system("xdotool keyup F12"), 0);
+    EXPECT_EQ(status, 0) << readWholeFile(game_.stderrPath);
+
+    unsigned passes = 0, drawn = 0;
+    double seconds = 0;
+    unsigned long taken = 0;
+    ASSERT_EQ(sscanf(readWholeFile(dir_ + "/stats.txt").c_str(), "%u %u %lf %lu", &passes, &drawn,
+                     &seconds, &taken),
+              4);
+    EXPECT_GE(taken, 10u) << "F12 held for 1.5 s";
+    std::set<std::string> shots;
+    if (DIR* d = opendir(dir_.c_str())) {
+        while (dirent* e = readdir(d))
+            if (strncmp(e->d_name, "shot", 4) == 0)
+                shots.insert(e->d_name);
+        closedir(d);
+    }
+    EXPECT_EQ(shots.size(), taken);
+    unsigned n = 0;
+    for (const std::string& name : shots) {
+        char expected[32];
+        snprintf(expected, sizeof expected, "shot%04u.bmp", n++);
+        EXPECT_EQ(name, expected);
+        struct stat st;
+        ASSERT_EQ(stat((dir_ + "/" + name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 1078 + 640 * 480) << name;
+    }
+}
+
 TEST_F(GameRunTest, WithoutDisplayExplainsAndExitsWithOne) {
     ASSERT_TRUE(startGame(game_, dir_, {"DISPLAY"}));
     int signal = 0;

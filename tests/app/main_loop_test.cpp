@@ -13,6 +13,7 @@
 #include "app/screen_stack.h"
 #include "platform/display.h"
 #include "platform/palette.h"
+#include "platform/screenshot.h"
 #include "platform/system.h"
 #include "support/allegro_env.h"
 #include "support/game_process.h"
@@ -210,6 +211,7 @@ TEST_F(PassTest, SkippedPassUpdatesWithoutDrawingOrScreenshots) {
     s_.skipDraw = true;
     EXPECT_TRUE(runPassWork(s_));
     EXPECT_EQ(gLog, (Log{"update Title"}));
+    finishScreenshots(); // a queued frame would be written now
     EXPECT_EQ(shotsBesideExecutable(), before);
 }
 
@@ -222,6 +224,7 @@ TEST_F(PassTest, HeldScreenshotKeySavesOneFilePerDrawnPass) {
     key[KEY_F1] = 0;
     key[KEY_F12] = 1;
     EXPECT_TRUE(runPassWork(s_));
+    finishScreenshots();
     std::vector<std::string> after = shotsBesideExecutable();
     for (const std::string& name : after)
         if (std::find(before.begin(), before.end(), name) == before.end())

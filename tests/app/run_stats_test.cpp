@@ -10,6 +10,7 @@
 
 #include "app/main_loop.h"
 #include "app/run_stats.h"
+#include "platform/screenshot.h"
 #include "support/game_process.h"
 
 namespace {
@@ -17,14 +18,16 @@ namespace {
 struct StatsLine {
     unsigned passes = 0, drawn = 0;
     double seconds = -1;
+    unsigned long shots = 0;
 };
 
-// Parses the file; false unless it holds exactly one line of three numbers.
+// Parses the file; false unless it holds exactly one line of four numbers.
 bool readStats(const std::string& path, StatsLine& out) {
     std::string text = readWholeFile(path);
     char rest = 0;
-    int n = sscanf(text.c_str(), "%u %u %lf%c", &out.passes, &out.drawn, &out.seconds, &rest);
-    return n == 4 && rest == '\n' && text.find('\n') == text.size() - 1;
+    int n = sscanf(text.c_str(), "%u %u %lf %lu%c", &out.passes, &out.drawn, &out.seconds,
+                   &out.shots, &rest);
+    return n == 5 && rest == '\n' && text.find('\n') == text.size() - 1;
 }
 
 class RunStatsTest : public ::testing::Test {
@@ -67,6 +70,7 @@ TEST_F(RunStatsTest, EachPassRewritesTheOneLine) {
     EXPECT_EQ(line.passes, 8u);
     EXPECT_EQ(line.drawn, 2u) << "drawn counts the passes that drew";
     EXPECT_GE(line.seconds, 0.0);
+    EXPECT_EQ(line.shots, screenshotsTaken());
 }
 
 TEST_F(RunStatsTest, UnwritablePathLeavesTheGameRunning) {

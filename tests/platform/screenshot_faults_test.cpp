@@ -1,13 +1,15 @@
 // Screenshots that cannot be saved: a disk that fills up in the middle of the
 // file (a file size limit with SIGXFSZ ignored, so writes fail with EFBIG as
 // they fail with ENOSPC on a full disk) and a directory that refuses new
-// files. Neither may crash or stall the game. Screenshots go beside the
+// files. Neither may crash or stall the game, and a failed shot leaves no
+// file behind. Screenshots go beside the
 // executable, so the test copies this program into a scratch directory and
 // runs the copy, which takes the shots and exits.
 #include "platform/screenshot.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <dlfcn.h>
@@ -17,6 +19,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <string>
+#include <algorithm>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -28,8 +31,8 @@
 #include "support/game_process.h"
 
 namespace {
-bool gCountWrites = false;
-int gWrites = 0;
+std::atomic<bool> gCountWrites{false};
+std::atomic<int> gWrites{0};
 } // namespace
 
 // Counts the write calls of a save (the game's and Allegro's calls bind to
@@ -54,8 +57,8 @@ constexpr rlim_t Limit = 20000;
 constexpr int WritesPerFailedShot = 16;
 
 // In the copy: two shots under the size limit, then one after the limit is
-// lifted again; exit 0 if all three calls returned, 5 if the failing saves
-// kept on writing.
+// lifted again; exit 0 once all three are written (or failed), 5 if the
+// failing saves kept on writing.
 int takeShotsInChild() {
     const char* mode = getenv(ChildVariable);
     if (!mode)
@@ -80,6 +83,7 @@ int takeShotsInChild() {
         gCountWrites = true;
         takeScreenshot(pal);
         takeScreenshot(pal);
+        finishScreenshots();
         gCountWrites = false;
         setrlimit(RLIMIT_FSIZE, &r);
         if (gWrites > 2 * WritesPerFailedShot)
@@ -88,6 +92,7 @@ int takeShotsInChild() {
     } else {
         takeScreenshot(pal);
     }
+    finishScreenshots();
     _exit(0);
 }
 const int childRan = takeShotsInChild();
@@ -132,12 +137,18 @@ class ScreenshotFaultTest : public ::testing::Test {
         setImmutable(dir_, false);
         chmod(dir_.c_str(), 0755);
         removeTree(dir_);
+        unlink(errPath().c_str());
     }
+    // The copy's stderr, outside its directory, which may refuse new files.
+    std::string errPath() const { return dir_ + ".stderr"; }
     // Runs the copy; its exit status, or -1 when it crashed or stalled.
     int runChild(const char* mode) {
         pid_t pid = fork();
         if (pid == 0) {
             setenv(ChildVariable, mode, 1);
+            int err = open(errPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (err < 0 || dup2(err, 2) < 0)
+                _exit(126);
             std::string exe = dir_ + "/shooter";
             execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
             _exit(127);
@@ -167,17 +178,15 @@ class ScreenshotFaultTest : public ::testing::Test {
     std::string dir_;
 };
 
-// A save cut short leaves a truncated file under its number, and the next
-// screenshot takes the next number: each failed save uses up a name.
-TEST_F(ScreenshotFaultTest, FullDiskLeavesTruncatedFilesAndMovesOn) {
+// A save cut short is removed and its name stays free: a full disk does not
+// use up the names. The failure is reported once.
+TEST_F(ScreenshotFaultTest, FullDiskRemovesTheShotAndKeepsItsName) {
     ASSERT_EQ(runChild("limit"), 0) << "5: a failed save went on writing";
-    long first = fileSize(shot(0)), second = fileSize(shot(1));
-    EXPECT_GE(first, 0);
-    EXPECT_LE(first, long(Limit));
-    EXPECT_GE(second, 0);
-    EXPECT_LE(second, long(Limit));
-    EXPECT_EQ(fileSize(shot(2)), FullShotSize);
-    EXPECT_EQ(fileSize(shot(3)), -1);
+    EXPECT_EQ(fileSize(shot(0)), FullShotSize);
+    EXPECT_EQ(fileSize(shot(1)), -1);
+    std::string err = readWholeFile(errPath());
+    EXPECT_EQ(err.rfind("vorhalt: ", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 TEST_F(ScreenshotFaultTest, UnwritableDirectoryCostsOnlyTheShot) {
@@ -189,6 +198,7 @@ TEST_F(ScreenshotFaultTest, UnwritableDirectoryCostsOnlyTheShot) {
     }
     EXPECT_EQ(runChild("plain"), 0);
     EXPECT_EQ(fileSize(shot(0)), -1);
+    EXPECT_EQ(readWholeFile(errPath()).rfind("vorhalt: screenshot not saved", 0), 0u);
 }
 
 } // namespace
