@@ -189,6 +189,19 @@ class PassTest : public ::testing::Test {
         EXPECT_EQ(now[200].b, 8);
         EXPECT_EQ(now[200].r + now[200].g, 0);
     }
+    // One pass in which Enter is a new press. Allegro's window thread
+    // clears key[] when the window of an earlier mode loses the focus, which
+    // may happen after the key was set: a press no pass saw is made again.
+    void passWithEnter() {
+        for (int attempt = 0; attempt < 3; attempt++) {
+            const size_t calls = gModeCalls.size();
+            key[KEY_ENTER] = 1;
+            EXPECT_TRUE(runPassWork(s_));
+            if (gModeCalls.size() > calls)
+                return;
+            rest(300);
+        }
+    }
     LoopState s_;
     BITMAP* target_ = nullptr;
     const DisplayLibrary realLibrary_ = gDisplayLibrary;
@@ -317,8 +330,7 @@ TEST_F(PassTest, RefusedFullScreenFallsBackToAWindow) {
     s_.fullScreen = false;
     s_.highRes = true;
     gFullScreenFails = true;
-    key[KEY_ENTER] = 1;
-    EXPECT_TRUE(runPassWork(s_));
+    passWithEnter();
     EXPECT_EQ(gModeCalls, (Log{"full 1024x768", "window 640x480"}));
     EXPECT_FALSE(s_.fullScreen);
     EXPECT_FALSE(s_.highRes);
@@ -334,13 +346,11 @@ TEST_F(PassTest, RefusedFullScreenFallsBackToAWindow) {
     gFullScreenFails = false;
     gModeCalls.clear();
     EXPECT_TRUE(runPassWork(s_));
-    key[KEY_ENTER] = 1;
-    EXPECT_TRUE(runPassWork(s_));
+    passWithEnter();
     EXPECT_EQ(gModeCalls, (Log{"full 640x480"}));
     EXPECT_TRUE(s_.fullScreen);
     settleAfterModeSwitch();
-    key[KEY_ENTER] = 1; // back to the window the other tests expect
-    EXPECT_TRUE(runPassWork(s_));
+    passWithEnter(); // back to the window the other tests expect
     settleAfterModeSwitch();
 }
 
@@ -352,8 +362,7 @@ TEST_F(PassTest, EveryModeRefusedShowsTheMessageAndQuits) {
     s_.highRes = false;
     gEveryModeFails = true;
     snprintf(allegro_error, ALLEGRO_ERROR_SIZE, "no such mode");
-    key[KEY_ENTER] = 1; // full screen -> window
-    EXPECT_TRUE(runPassWork(s_));
+    passWithEnter(); // full screen -> window
     EXPECT_EQ(gModeCalls, (Log{"window 640x480", "window 640x480"}));
     EXPECT_EQ(gMessages, (Log{"Unable to set base 640x480 resolution - no such mode"}));
     EXPECT_TRUE(gQuitRequested.load());
