@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-tools/install_packages.sh cmake make g++ pkg-config liballegro4-dev
+tools/install_packages.sh cmake make g++ pkg-config liballegro4-dev libasound2-dev libx11-dev
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build --target vorhalt -j "$(nproc)"

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-tools/install_packages.sh cmake make g++ pkg-config liballegro4-dev googletest libgtest-dev libgmock-dev \
+tools/install_packages.sh cmake make g++ pkg-config liballegro4-dev libasound2-dev libx11-dev googletest libgtest-dev libgmock-dev \
     libbenchmark-dev xvfb xauth xdotool x11-utils
 
 build=${VORHALT_BUILD_DIR:-build}

@@ -21,7 +21,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
 
 "$repo/tools/install_packages.sh" build-essential debhelper dpkg-dev cmake pkg-config \
-    liballegro4-dev lintian desktop-file-utils appstream man-db devscripts xvfb xauth xdotool \
+    liballegro4-dev libasound2-dev libx11-dev lintian desktop-file-utils appstream man-db devscripts xvfb xauth xdotool \
     x11-utils
 
 version=$(dpkg-parsechangelog -S Version)

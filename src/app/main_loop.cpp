@@ -34,6 +34,14 @@ void onCloseButton() {
     gQuitRequested.store(true);
 }
 
+static LoopState* gRunning = nullptr; // the loop's state while runGame runs
+
+// The display is gone and the process with it: keep what the player has.
+static void saveBeforeDisplayLoss() {
+    if (gRunning)
+        saveState(gRunning->fullScreen, gRunning->highRes);
+}
+
 static Screen* createBottomScreen() {
     return new TitleScreen;
 }
@@ -63,9 +71,16 @@ bool applyDisplayMode(LoopState& s) {
     if (setDisplayMode(big ? 1024 : 640, big ? 768 : 480, s.fullScreen))
         return true;
     s.fullScreen = false;
+    // A high resolution the display refused would be asked for again by
+    // every Enter: the next one asks for 640x480 full screen instead.
+    if (big)
+        s.highRes = false;
     if (setDisplayMode(640, 480, false))
         return true;
-    allegro_message("Unable to set base %dx%d resolution - %s", 640, 480, allegro_error);
+    char text[256];
+    snprintf(text, sizeof text, "Unable to set base %dx%d resolution - %s", 640, 480,
+             allegro_error);
+    gDisplayLibrary.message(text);
     gQuitRequested.store(true);
     return false;
 }
@@ -123,6 +138,29 @@ bool runPassWork(LoopState& s) {
     return true;
 }
 
+bool runLoop(LoopState& s) {
+    for (;;) {
+        const bool drawing = !s.skipDraw;
+        if (!runPassWork(s))
+            return true;
+        pacePass(s, rest);
+        gFrameCounter++;
+        recordPass(drawing);
+        if (gQuitRequested.load())
+            return false;
+    }
+}
+
+void shutDown(LoopState& s, bool stackEmptied) {
+    if (!stackEmptied)
+        destroyAllScreens(); // no leave: the program is going away
+    freeHorizon();
+    freeModels();
+    releaseSounds();
+    destroyPages();
+    saveState(s.fullScreen, s.highRes);
+}
+
 int runGame(const GameBuild& build) {
     nameGameWindow();
     // Without a display Allegro 4 fails here and crashes in the next call,
@@ -143,6 +181,8 @@ int runGame(const GameBuild& build) {
     initScreenshots(build.installed ? ShotPlacePictures : ShotPlaceBeside);
 
     static LoopState s; // holds the palette; kept off the stack
+    gRunning = &s;
+    watchDisplayLoss(saveBeforeDisplayLoss);
     loadState(s.fullScreen, s.highRes);
     applyDisplayMode(s);
     initMatrixStack();
@@ -165,29 +205,8 @@ int runGame(const GameBuild& build) {
     if (build.measured)
         openRunStats();
 
-    bool stackEmptied = false;
-    if (!gQuitRequested.load()) {
-        for (;;) {
-            const bool drawing = !s.skipDraw;
-            if (!runPassWork(s)) {
-                stackEmptied = true;
-                break;
-            }
-            pacePass(s, rest);
-            gFrameCounter++;
-            recordPass(drawing);
-            if (gQuitRequested.load())
-                break;
-        }
-    }
-
-    if (!stackEmptied)
-        destroyAllScreens(); // no leave: the program is going away
-    freeHorizon();
-    freeModels();
-    releaseSounds();
-    destroyPages();
-    saveState(s.fullScreen, s.highRes);
+    bool stackEmptied = gQuitRequested.load() ? false : runLoop(s);
+    shutDown(s, stackEmptied);
     // After state.dat, which is small and matters most: a long wait for the
     // recorded frames still queued (or a second signal cutting it short)
     // cannot cost it, and on a nearly full disk it gets the space first.

@@ -37,6 +37,11 @@ bool runPassWork(LoopState& s);
 // The end of a pass: sleep out the rest of the 20 ms through restFn (Allegro's
 // rest in the game) or drop the backlog, and set the skip-draw flag.
 void pacePass(LoopState& s, void (*restFn)(unsigned int));
+// Passes until the stack empties (true) or a quit is requested (false).
+bool runLoop(LoopState& s);
+// Everything after the loop: the screens left (without leave when the loop
+// ended through a quit request), the long-lived pieces, the pages, state.dat.
+void shutDown(LoopState& s, bool stackEmptied);
 // What differs between the programs built from these sources; the game
 // itself plays the same in all of them.
 struct GameBuild {

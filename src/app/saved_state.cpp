@@ -1,5 +1,7 @@
 #include "app/saved_state.h"
 
+#include <mutex>
+
 #include "platform/system.h"
 
 int32_t gHighestCity = 1;
@@ -24,6 +26,9 @@ void loadState(bool& fullScreen, bool& highRes) {
 }
 
 bool saveState(bool fullScreen, bool highRes) {
+    // Shutdown and the display-loss handler (another thread) may both save.
+    static std::mutex saving;
+    std::lock_guard<std::mutex> lock(saving);
     unsigned char bytes[5];
     bytes[0] = (fullScreen ? 1 : 0) | (highRes ? 2 : 0);
     uint32_t city = uint32_t(gHighestCity);

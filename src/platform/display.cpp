@@ -2,8 +2,42 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
+#ifdef ALLEGRO_WITH_XWINDOWS
+#include <X11/Xlib.h>
+#include <unistd.h>
+#endif
+
+static void showMessage(const char* text) {
+    allegro_message("%s", text);
+}
+
+DisplayLibrary gDisplayLibrary = {set_gfx_mode, create_video_bitmap, show_video_bitmap,
+                                  showMessage};
+
+namespace {
+void (*gLastWill)() = nullptr;
+
+#ifdef ALLEGRO_WITH_XWINDOWS
+// Xlib calls this when the server connection is gone; if it returned, Xlib
+// would exit and Allegro's exit handler would talk to the dead server.
+int onDisplayConnectionLost(Display*) {
+    if (gLastWill)
+        gLastWill();
+    fputs("vorhalt: the display went away\n", stderr);
+    _exit(1);
+}
+#endif
+} // namespace
+
+void watchDisplayLoss(void (*lastWill)()) {
+    gLastWill = lastWill;
+#ifdef ALLEGRO_WITH_XWINDOWS
+    XSetIOErrorHandler(onDisplayConnectionLost);
+#endif
+}
 
 #ifdef ALLEGRO_WITH_XWINDOWS
 #include <xalleg.h>
@@ -123,13 +157,13 @@ bool setDisplayMode(int width, int height, bool fullScreen) {
     destroyPages();
     gScreenKnown = false; // a new screen: the first frame is copied whole
     int card = fullScreen ? GFX_AUTODETECT : GFX_AUTODETECT_WINDOWED;
-    if (set_gfx_mode(card, width, height, 0, 0) != 0)
+    if (gDisplayLibrary.setGfxMode(card, width, height, 0, 0) != 0)
         return false;
     remove_display_switch_callback(onDisplaySwitchIn); // never twice in the list
     set_display_switch_callback(SWITCH_IN, onDisplaySwitchIn);
 
-    gBackPage = create_video_bitmap(SCREEN_W, SCREEN_H);
-    gFrontPage = create_video_bitmap(SCREEN_W, SCREEN_H);
+    gBackPage = gDisplayLibrary.createVideoBitmap(SCREEN_W, SCREEN_H);
+    gFrontPage = gDisplayLibrary.createVideoBitmap(SCREEN_W, SCREEN_H);
 
     if (gBackPage && gFrontPage) {
         clear_bitmap(gBackPage);
@@ -171,7 +205,7 @@ void releaseTarget() {
 
 void presentFrame() {
     if (gFrontPage) {
-        show_video_bitmap(gBackPage);
+        gDisplayLibrary.showVideoBitmap(gBackPage);
         BITMAP* shown = gBackPage;
         gBackPage = gFrontPage;
         gFrontPage = shown;

@@ -14,6 +14,23 @@ void nameGameWindow();
 // The window's title, "Vorhalt!"; after allegro_init.
 void titleGameWindow();
 
+// The library calls whose other outcomes only a real desktop gives: a mode
+// that fails, two video pages to flip, a message box that waits for the
+// player. The game uses Allegro's; tests put stand-ins here.
+struct DisplayLibrary {
+    int (*setGfxMode)(int card, int width, int height, int virtualWidth, int virtualHeight);
+    BITMAP* (*createVideoBitmap)(int width, int height);
+    int (*showVideoBitmap)(BITMAP* page);
+    void (*message)(const char* text);
+};
+extern DisplayLibrary gDisplayLibrary;
+
+// When the connection to the display breaks (the X server went away), the
+// process cannot go on and Allegro's own exit would hang or crash on it:
+// lastWill runs (on whichever thread noticed), then the process ends with
+// status 1. lastWill must not touch the display.
+void watchDisplayLoss(void (*lastWill)());
+
 bool setDisplayMode(int width, int height, bool fullScreen);
 void destroyPages();
 void clearTarget();

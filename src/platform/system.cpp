@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <csignal>
 #include <dirent.h>
-#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <sys/inotify.h>

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -211,24 +213,86 @@ TEST_F(GameRunTest, WindowKeepsItsTitleAndClassAfterFullScreen) {
     EXPECT_EQ(escapeAndWait(), 0) << readWholeFile(game_.stderrPath);
 }
 
-// A termination signal takes the way of the close button: the loop ends,
-// shutdown saves state.dat and the exit status is 0.
-TEST_F(GameRunTest, QuitSignalsSaveStateAndExitCleanly) {
+// The close button and the termination signals end the game the same way:
+// the loop ends, shutdown saves state.dat and the exit status is 0.
+TEST_F(GameRunTest, CloseButtonAndQuitSignalsSaveStateAndExitCleanly) {
     const std::string state("\x02\x07\x00\x00\x00", 5);
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(strsignal(sig));
+    for (int sig : {0, SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig ? strsignal(sig) : "close button");
         writeState(state);
         struct stat before;
         ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &before), 0);
-        startAndFocus();
-        kill(game_.pid, sig);
+        std::string window = startGameWithWindow(game_, dir_);
+        ASSERT_FALSE(window.empty());
+        if (sig) {
+            kill(game_.pid, sig);
+        } else {
+            // A request that came before the game listened is made again.
+            for (int attempt = 0; attempt < 3 && gameRunning(game_); attempt++) {
+                ASSERT_TRUE(pressCloseButton(window));
+                const double deadline = nowSeconds() + 5;
+                while (gameRunning(game_) && nowSeconds() < deadline)
+                    sleepSeconds(0.05);
+            }
+        }
         int signal = 0;
-        EXPECT_EQ(waitGame(game_, 30, &signal), 0) << "ended by signal " << signal;
+        EXPECT_EQ(waitGame(game_, 30, &signal), 0) << "ended by signal " << signal << "\n"
+                                                   << readWholeFile(game_.stderrPath);
         struct stat after;
         ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &after), 0);
         EXPECT_NE(after.st_ino, before.st_ino) << "state.dat was not rewritten";
         EXPECT_EQ(readWholeFile(dir_ + "/state.dat"), state);
     }
+}
+
+// The X server going away under the game: state.dat is saved before the
+// process ends (with status 1: the game did not end by itself).
+TEST_F(GameRunTest, LostDisplaySavesStateFirst) {
+    // A display of the test's own, to take away.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    fflush(nullptr);
+    pid_t server = fork();
+    if (server == 0) {
+        close(fds[0]);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+               "-nolisten", "tcp", (char*)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    const char* oldDisplay = getenv("DISPLAY");
+    const std::string saved = oldDisplay ? oldDisplay : "";
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+
+    const std::string state("\x02\x07\x00\x00\x00", 5);
+    writeState(state);
+    struct stat before;
+    ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &before), 0);
+    const std::string window = startGameWithWindow(game_, dir_);
+    setenv("DISPLAY", saved.c_str(), 1);
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    ASSERT_FALSE(window.empty());
+
+    int signal = 0;
+    EXPECT_EQ(waitGame(game_, 30, &signal), 1) << "signal " << signal;
+    EXPECT_NE(readWholeFile(game_.stderrPath).find("vorhalt: the display went away"),
+              std::string::npos)
+        << readWholeFile(game_.stderrPath);
+    struct stat after;
+    ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "state.dat was not rewritten";
+    EXPECT_EQ(readWholeFile(dir_ + "/state.dat"), state);
 }
 
 // Recording: with F12 held until the game is left, every frame the game took

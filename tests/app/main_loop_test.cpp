@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <csignal>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "app/saved_state.h"
 #include "app/screen_stack.h"
 #include "platform/display.h"
 #include "platform/palette.h"
 #include "platform/screenshot.h"
+#include "platform/system.h"
 #include "support/allegro_env.h"
+#include "support/temp_files.h"
 
 namespace {
 
@@ -81,11 +86,13 @@ std::vector<std::string> gLog;
 class ScriptedScreen : public Screen {
   public:
     ScriptedScreen(const char* name, std::vector<Transition> codes = {},
-                   std::vector<ScriptedScreen*> queue = {})
-        : name_(name), codes_(std::move(codes)), queue_(std::move(queue)) {}
+                   std::vector<ScriptedScreen*> queue = {}, void (*onUpdate)() = nullptr)
+        : name_(name), codes_(std::move(codes)), queue_(std::move(queue)), onUpdate_(onUpdate) {}
     ~ScriptedScreen() override { gLog.push_back(std::string("delete ") + name_); }
     Transition update() override {
         gLog.push_back(std::string("update ") + name_);
+        if (onUpdate_)
+            onUpdate_();
         for (ScriptedScreen* s : queue_)
             queueScreen(s);
         queue_.clear();
@@ -107,6 +114,7 @@ class ScriptedScreen : public Screen {
     const char* name_;
     std::vector<Transition> codes_;
     std::vector<ScriptedScreen*> queue_;
+    void (*onUpdate_)();
 };
 
 std::vector<std::string> shotsBesideExecutable() {
@@ -120,6 +128,24 @@ std::vector<std::string> shotsBesideExecutable() {
     return names;
 }
 
+// Stand-in for set_gfx_mode: a full-screen mode (GFX_AUTODETECT) fails
+// while gFullScreenFails is set, every mode while gEveryModeFails is set;
+// the others go to Allegro. Each request is logged.
+bool gFullScreenFails = false;
+bool gEveryModeFails = false;
+std::vector<std::string> gModeCalls;
+int modeStandIn(int card, int w, int h, int vw, int vh) {
+    gModeCalls.push_back(std::string(card == GFX_AUTODETECT ? "full " : "window ") +
+                         std::to_string(w) + "x" + std::to_string(h));
+    if (gEveryModeFails || (gFullScreenFails && card == GFX_AUTODETECT))
+        return -1;
+    return set_gfx_mode(card, w, h, vw, vh);
+}
+std::vector<std::string> gMessages;
+void messageStandIn(const char* text) {
+    gMessages.push_back(text);
+}
+
 // Drives whole passes of the real loop with key[] set by hand and a memory
 // bitmap as the draw target.
 class PassTest : public ::testing::Test {
@@ -131,8 +157,15 @@ class PassTest : public ::testing::Test {
         gDrawTarget = target_;
         buildPalette(s_.palette);
         gLog.clear();
+        gModeCalls.clear();
+        gMessages.clear();
+        gFullScreenFails = gEveryModeFails = false;
+        gDisplayLibrary.setGfxMode = modeStandIn;
+        gDisplayLibrary.message = messageStandIn;
     }
     void TearDown() override {
+        gDisplayLibrary = realLibrary_;
+        gQuitRequested.store(false);
         destroyAllScreens();
         memset((void*)key, 0, KEY_MAX);
         destroyPages();
@@ -146,8 +179,32 @@ class PassTest : public ::testing::Test {
         gScreenStack.top = int(screens.size()) - 1;
         gLog.clear();
     }
+    // Allegro resets the palette with every mode; the game sets its own again.
+    static void expectGamePalette() {
+        PALETTE now;
+        get_palette(now);
+        EXPECT_EQ(now[100].r, 36);
+        EXPECT_EQ(now[100].g, 0);
+        EXPECT_EQ(now[100].b, 0);
+        EXPECT_EQ(now[200].b, 8);
+        EXPECT_EQ(now[200].r + now[200].g, 0);
+    }
+    // One pass in which Enter is a new press. Allegro's window thread
+    // clears key[] when the window of an earlier mode loses the focus, which
+    // may happen after the key was set: a press no pass saw is made again.
+    void passWithEnter() {
+        for (int attempt = 0; attempt < 3; attempt++) {
+            const size_t calls = gModeCalls.size();
+            key[KEY_ENTER] = 1;
+            EXPECT_TRUE(runPassWork(s_));
+            if (gModeCalls.size() > calls)
+                return;
+            rest(300);
+        }
+    }
     LoopState s_;
     BITMAP* target_ = nullptr;
+    const DisplayLibrary realLibrary_ = gDisplayLibrary;
 };
 
 using Log = std::vector<std::string>;
@@ -237,6 +294,7 @@ TEST_F(PassTest, DisplayKeysSwitchModes) {
     ASSERT_NE(gDrawTarget, nullptr);
     EXPECT_EQ(gDrawTarget->w, 1024);
     EXPECT_EQ(gDrawTarget, gBackPage);
+    expectGamePalette();
     key[KEY_ENTER] = 1;
     EXPECT_TRUE(runPassWork(s_)); // held: no repeat
     EXPECT_EQ(SCREEN_W, 1024);
@@ -251,6 +309,7 @@ TEST_F(PassTest, DisplayKeysSwitchModes) {
     EXPECT_EQ(SCREEN_W, 640);
     EXPECT_EQ(gDrawTarget->h, 480);
     EXPECT_EQ(getpixel(gDrawTarget, 1, 1), 0) << "new pages start black";
+    expectGamePalette();
     settleAfterModeSwitch();
 
     EXPECT_TRUE(runPassWork(s_));
@@ -258,7 +317,99 @@ TEST_F(PassTest, DisplayKeysSwitchModes) {
     EXPECT_TRUE(runPassWork(s_));
     EXPECT_FALSE(s_.fullScreen);
     EXPECT_EQ(SCREEN_W, 640);
+    expectGamePalette();
     EXPECT_FALSE(gQuitRequested.load());
+    EXPECT_EQ(gModeCalls, (Log{"full 1024x768", "full 640x480", "window 640x480"}));
+}
+
+// A display that refuses full screen: the game goes on in a 640x480 window
+// with the game palette, and the refused high resolution is forgotten, so
+// the next Enter asks for 640x480 full screen rather than the same failure.
+TEST_F(PassTest, RefusedFullScreenFallsBackToAWindow) {
+    setStack({new ScriptedScreen("Title")});
+    s_.fullScreen = false;
+    s_.highRes = true;
+    gFullScreenFails = true;
+    passWithEnter();
+    EXPECT_EQ(gModeCalls, (Log{"full 1024x768", "window 640x480"}));
+    EXPECT_FALSE(s_.fullScreen);
+    EXPECT_FALSE(s_.highRes);
+    EXPECT_EQ(SCREEN_W, 640);
+    ASSERT_NE(gDrawTarget, nullptr);
+    EXPECT_EQ(gDrawTarget, gBackPage);
+    EXPECT_EQ(gDrawTarget->w, 640);
+    expectGamePalette();
+    EXPECT_TRUE(gMessages.empty());
+    EXPECT_FALSE(gQuitRequested.load());
+    settleAfterModeSwitch();
+
+    gFullScreenFails = false;
+    gModeCalls.clear();
+    EXPECT_TRUE(runPassWork(s_));
+    passWithEnter();
+    EXPECT_EQ(gModeCalls, (Log{"full 640x480"}));
+    EXPECT_TRUE(s_.fullScreen);
+    settleAfterModeSwitch();
+    passWithEnter(); // back to the window the other tests expect
+    settleAfterModeSwitch();
+}
+
+// No mode at all: the message names the base resolution and Allegro's
+// reason, and the loop is asked to end.
+TEST_F(PassTest, EveryModeRefusedShowsTheMessageAndQuits) {
+    setStack({new ScriptedScreen("Title")});
+    s_.fullScreen = true;
+    s_.highRes = false;
+    gEveryModeFails = true;
+    snprintf(allegro_error, ALLEGRO_ERROR_SIZE, "no such mode");
+    passWithEnter(); // full screen -> window
+    EXPECT_EQ(gModeCalls, (Log{"window 640x480", "window 640x480"}));
+    EXPECT_EQ(gMessages, (Log{"Unable to set base 640x480 resolution - no such mode"}));
+    EXPECT_TRUE(gQuitRequested.load());
+    EXPECT_EQ(gBackPage, nullptr);
+    gDrawTarget = target_;
+}
+
+void pressCloseButton() {
+    onCloseButton();
+}
+void sendTerminate() {
+#ifdef _WIN32
+    onConsoleEvent(0); // CTRL_C_EVENT: Windows has no SIGTERM from outside
+#else
+    raise(SIGTERM);
+#endif
+}
+
+// The way out of a quit request (close button or signal) during play: the
+// pass ends, the loop stops, every screen is destroyed without a leave and
+// state.dat is written.
+TEST_F(PassTest, QuitRequestEndsTheLoopAndShutdownSaves) {
+    ASSERT_TRUE(installQuitSignals(&gQuitRequested));
+    const std::string dir = makeTempDir("vorhalt-quit");
+    char oldDir[4096];
+    ASSERT_NE(getcwd(oldDir, sizeof oldDir), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    for (void (*quit)() : {pressCloseButton, sendTerminate}) {
+        SCOPED_TRACE(quit == pressCloseButton ? "close button" : "SIGTERM");
+        gQuitRequested.store(false);
+        unlink("state.dat");
+        setStack({new ScriptedScreen("Title"), new ScriptedScreen("City"),
+                  new ScriptedScreen("Aim", {}, {}, quit)});
+        s_.fullScreen = false;
+        s_.highRes = true;
+        gHighestCity = 6;
+        EXPECT_FALSE(runLoop(s_));
+        shutDown(s_, false);
+        EXPECT_EQ(gLog,
+                  (Log{"update Aim", "draw Aim", "delete Aim", "delete City", "delete Title"}));
+        EXPECT_EQ(topScreen(), nullptr);
+        EXPECT_EQ(gBackPage, nullptr);
+        EXPECT_EQ(readWholeFile("state.dat"), std::string("\x02\x06\x00\x00\x00", 5));
+    }
+    ASSERT_EQ(chdir(oldDir), 0);
+    removeTree(dir);
+    gDrawTarget = target_;
 }
 
 } // namespace

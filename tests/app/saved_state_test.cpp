@@ -59,9 +59,9 @@ class SavedStateTest : public ::testing::Test {
         fclose(f);
         return bytes;
     }
-    static std::vector<std::string> dirEntries() {
+    static std::vector<std::string> dirEntries(const char* path = ".") {
         std::vector<std::string> names;
-        DIR* d = opendir(".");
+        DIR* d = opendir(path);
         while (dirent* e = readdir(d))
             if (e->d_name[0] != '.')
                 names.push_back(e->d_name);
@@ -246,9 +246,9 @@ TEST_F(SavedStateTest, SymbolicLinkIsWrittenThrough) {
     std::vector<std::string> names = dirEntries();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"links", "real", "state.dat"}));
-    for (const char* n : {"real/a.dat", "real/b.dat", "real/c.dat", "real/d.dat"})
-        EXPECT_EQ(access(n, F_OK), 0) << n;
-    EXPECT_EQ(system("test $(ls real | wc -l) -eq 4"), 0)
+    names = dirEntries("real");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.dat", "b.dat", "c.dat", "d.dat"}))
         << "temporary file left beside the target";
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "support/allegro_env.h"
 
@@ -85,6 +86,84 @@ TEST_F(PresentTest, ScreenAlwaysHoldsTheWholeFrame) {
                             "random frame " + std::to_string(n));
         presentAndCheck([](BITMAP* b) { clear_to_color(b, 255); }, "all lit");
         presentAndCheck([&](BITMAP* b) { b->line[h - 1][w / 3] = 1; }, "one pixel after all");
+    }
+}
+
+// A driver with video pages to spare, which Xvfb never is: the pages are
+// memory bitmaps handed out by a stand-in, filled with junk so that the
+// clearing shows, and the page put on display is logged.
+int gPagesLeft = 0;
+std::vector<BITMAP*> gShownPages;
+BITMAP* pageStandIn(int w, int h) {
+    if (gPagesLeft == 0)
+        return nullptr;
+    gPagesLeft--;
+    BITMAP* page = create_bitmap(w, h);
+    clear_to_color(page, 7);
+    return page;
+}
+int showStandIn(BITMAP* page) {
+    gShownPages.push_back(page);
+    return 0;
+}
+int modeStandIn(int, int, int, int, int) {
+    return 0; // the test window stays as it is
+}
+
+class PageFlipTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(openTestWindow(640, 480)) << "needs an X display (run under xvfb-run)";
+        gDisplayLibrary.setGfxMode = modeStandIn;
+        gDisplayLibrary.createVideoBitmap = pageStandIn;
+        gDisplayLibrary.showVideoBitmap = showStandIn;
+        gShownPages.clear();
+    }
+    void TearDown() override {
+        destroyPages();
+        gDrawTarget = nullptr;
+        gDisplayLibrary = real_;
+    }
+    const DisplayLibrary real_ = gDisplayLibrary;
+};
+
+TEST_F(PageFlipTest, TwoPagesAreShownInTurnAndTheHiddenOneIsDrawn) {
+    gPagesLeft = 2;
+    ASSERT_TRUE(setDisplayMode(640, 480, true));
+    ASSERT_NE(gFrontPage, nullptr);
+    ASSERT_NE(gBackPage, nullptr);
+    EXPECT_EQ(gDrawTarget, gBackPage);
+    EXPECT_EQ(getpixel(gBackPage, 3, 3), 0) << "pages start cleared";
+    EXPECT_EQ(getpixel(gFrontPage, 3, 3), 0);
+    BITMAP* const first = gBackPage;
+    BITMAP* const second = gFrontPage;
+    BITMAP* expectedShown[] = {first, second, first, second};
+    for (int frame = 0; frame < 4; frame++) {
+        SCOPED_TRACE(frame);
+        BITMAP* drawn = gDrawTarget;
+        presentFrame();
+        ASSERT_EQ(gShownPages.size(), size_t(frame + 1));
+        EXPECT_EQ(gShownPages.back(), expectedShown[frame]);
+        EXPECT_EQ(gShownPages.back(), drawn) << "the page just drawn goes on display";
+        EXPECT_EQ(gFrontPage, drawn);
+        EXPECT_NE(gDrawTarget, drawn) << "the next frame goes to the hidden page";
+        EXPECT_EQ(gDrawTarget, gBackPage);
+    }
+}
+
+TEST_F(PageFlipTest, FewerThanTwoPagesGiveAMemoryBackBuffer) {
+    for (int pages : {0, 1}) {
+        SCOPED_TRACE(pages);
+        gPagesLeft = pages;
+        ASSERT_TRUE(setDisplayMode(640, 480, false));
+        EXPECT_EQ(gFrontPage, nullptr);
+        ASSERT_NE(gBackPage, nullptr);
+        EXPECT_TRUE(is_memory_bitmap(gBackPage));
+        EXPECT_EQ(getpixel(gBackPage, 3, 3), 0) << "not the junk-filled page";
+        EXPECT_EQ(gDrawTarget, gBackPage);
+        presentFrame();
+        EXPECT_TRUE(gShownPages.empty());
+        EXPECT_EQ(gDrawTarget, gBackPage);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <X11/Xlib.h>
 
 double nowSeconds() {
     timespec ts;
@@ -172,6 +173,23 @@ bool focusGameWindow(const std::string& window) {
     return false;
 }
 
+bool pressCloseButton(const std::string& window) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d)
+        return false;
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = Window(strtoul(window.c_str(), nullptr, 10));
+    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    bool ok = XSendEvent(d, ev.xclient.window, False, NoEventMask, &ev) != 0;
+    XSync(d, False);
+    XCloseDisplay(d);
+    return ok;
+}
+
 void holdKey(const char* keyName, int milliseconds) {
     std::string down = std::string("xdotool keydown ") + keyName;
     std::string up = std::string("xdotool keyup ") + keyName;
@@ -180,34 +198,4 @@ void holdKey(const char* keyName, int milliseconds) {
     sleepSeconds(milliseconds / 1000.0);
     if (system(up.c_str()) != 0)
         return;
-}
-
-std::string readWholeFile(const std::string& path) {
-    std::string data;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return data;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        data.append(buf, n);
-    fclose(f);
-    return data;
-}
-
-std::string makeTempDir(const char* prefix) {
-    std::string tmpl = std::string("/tmp/") + prefix + "-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data()))
-        return "";
-    return buf.data();
-}
-
-void removeTree(const std::string& path) {
-    if (path.empty() || path.find("/tmp/") != 0)
-        return;
-    std::string cmd = "rm -rf '" + path + "'";
-    if (system(cmd.c_str()) != 0)
-        fprintf(stderr, "could not remove %s\n", path.c_str());
 }

@@ -6,6 +6,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "support/temp_files.h"
+
 struct GameProcess {
     // The program to start: build/vorhalt when empty.
     std::string binary;
@@ -34,13 +36,12 @@ std::string startGameWithWindow(GameProcess& game, const std::string& workDir,
                                 double timeoutSeconds = 30);
 // Focuses the window and moves the pointer into it, so keys reach it.
 bool focusGameWindow(const std::string& window);
+// Asks the window to close, as a window manager does for its close button
+// (WM_DELETE_WINDOW).
+bool pressCloseButton(const std::string& window);
 // Holds a key down long enough for the 50 Hz loop to sample it.
 void holdKey(const char* keyName, int milliseconds = 150);
 
-std::string readWholeFile(const std::string& path);
-// A new empty directory under /tmp; removeTree deletes it again.
-std::string makeTempDir(const char* prefix);
-void removeTree(const std::string& path);
 // Seconds on a monotonic clock.
 double nowSeconds();
 void sleepSeconds(double seconds);
