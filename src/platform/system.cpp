@@ -60,14 +60,19 @@ bool finalTarget(const char* path, std::string& target) {
     return false;
 }
 
+// False with errno set on the first failure; a write that takes nothing
+// counts as a full disk.
 bool writeAll(int fd, const unsigned char* bytes, size_t length) {
     size_t done = 0;
     while (done < length) {
         ssize_t n = write(fd, bytes + done, length - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
             return false;
+        }
         done += size_t(n);
     }
     return true;
@@ -201,18 +206,11 @@ int openShotFile(const char* path, bool overwrite) {
 }
 
 bool writeAndClose(int fd, const unsigned char* bytes, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = write(fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            int err = n < 0 ? errno : ENOSPC;
-            close(fd);
-            errno = err;
-            return false;
-        }
-        done += size_t(n);
+    if (!writeAll(fd, bytes, size)) {
+        int err = errno;
+        close(fd);
+        errno = err;
+        return false;
     }
     return close(fd) == 0;
 }
