@@ -20,15 +20,8 @@
 namespace {
 
 std::set<std::string> screenshotsBesideGame() {
-    std::set<std::string> names;
-    DIR* d = opendir(VORHALT_BINARY_DIR);
-    if (!d)
-        return names;
-    while (dirent* e = readdir(d))
-        if (strncmp(e->d_name, "shot", 4) == 0 && strstr(e->d_name, ".bmp"))
-            names.insert(e->d_name);
-    closedir(d);
-    return names;
+    std::vector<std::string> names = shotFilesIn(VORHALT_BINARY_DIR);
+    return std::set<std::string>(names.begin(), names.end());
 }
 
 uint32_t le32(const std::string& d, size_t at) {
@@ -324,13 +317,7 @@ TEST_F(GameRunTest, RecordedFramesAreAllOnDiskAfterEscape) {
                      &seconds, &taken),
               4);
     EXPECT_GE(taken, 10u) << "F12 held for 1.5 s";
-    std::set<std::string> shots;
-    if (DIR* d = opendir(dir_.c_str())) {
-        while (dirent* e = readdir(d))
-            if (strncmp(e->d_name, "shot", 4) == 0)
-                shots.insert(e->d_name);
-        closedir(d);
-    }
+    std::vector<std::string> shots = shotFilesIn(dir_);
     EXPECT_EQ(shots.size(), taken);
     unsigned n = 0;
     for (const std::string& name : shots) {

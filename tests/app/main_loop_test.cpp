@@ -117,17 +117,6 @@ class ScriptedScreen : public Screen {
     void (*onUpdate_)();
 };
 
-std::vector<std::string> shotsBesideExecutable() {
-    std::vector<std::string> names;
-    DIR* d = opendir(VORHALT_BINARY_DIR);
-    while (dirent* e = d ? readdir(d) : nullptr)
-        if (strncmp(e->d_name, "shot", 4) == 0)
-            names.push_back(e->d_name);
-    if (d)
-        closedir(d);
-    return names;
-}
-
 // Stand-in for set_gfx_mode: a full-screen mode (GFX_AUTODETECT) fails
 // while gFullScreenFails is set, every mode while gEveryModeFails is set;
 // the others go to Allegro. Each request is logged.
@@ -219,26 +208,26 @@ TEST_F(PassTest, NewTopIsEnteredAndDrawnBeforeItsFirstUpdate) {
 
 TEST_F(PassTest, SkippedPassUpdatesWithoutDrawingOrScreenshots) {
     setStack({new ScriptedScreen("Title")});
-    std::vector<std::string> before = shotsBesideExecutable();
+    std::vector<std::string> before = shotFilesIn(VORHALT_BINARY_DIR);
     key[KEY_F12] = 1;
     s_.skipDraw = true;
     EXPECT_TRUE(runPassWork(s_));
     EXPECT_EQ(gLog, (Log{"update Title"}));
     finishScreenshots(); // a queued frame would be written now
-    EXPECT_EQ(shotsBesideExecutable(), before);
+    EXPECT_EQ(shotFilesIn(VORHALT_BINARY_DIR), before);
 }
 
 // F1 or F12 act as levels: one file for each drawn pass while held.
 TEST_F(PassTest, HeldScreenshotKeySavesOneFilePerDrawnPass) {
     setStack({new ScriptedScreen("Title")});
-    std::vector<std::string> before = shotsBesideExecutable();
+    std::vector<std::string> before = shotFilesIn(VORHALT_BINARY_DIR);
     key[KEY_F1] = 1;
     EXPECT_TRUE(runPassWork(s_));
     key[KEY_F1] = 0;
     key[KEY_F12] = 1;
     EXPECT_TRUE(runPassWork(s_));
     finishScreenshots();
-    std::vector<std::string> after = shotsBesideExecutable();
+    std::vector<std::string> after = shotFilesIn(VORHALT_BINARY_DIR);
     for (const std::string& name : after)
         if (std::find(before.begin(), before.end(), name) == before.end())
             unlink((std::string(VORHALT_BINARY_DIR) + "/" + name).c_str());

@@ -76,18 +76,6 @@ bool fileExists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
-std::vector<std::string> shotsIn(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (strncmp(e->d_name, "shot", 4) == 0)
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Allegro's file and bitmap functions need the library up; no display is.
 void startAllegro() {
     static bool started = install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
@@ -400,7 +388,7 @@ TEST_F(ScreenshotWriterTest, PicturesDirectoryMadeByTheFirstShot) {
         finishScreenshots();
     });
     EXPECT_EQ(err, "");
-    EXPECT_EQ(shotsIn(shots),
+    EXPECT_EQ(shotFilesIn(shots),
               (std::vector<std::string>{"shot0000.bmp", "shot0001.bmp", "shot0002.bmp"}));
     EXPECT_EQ(markOf(shots + "/shot0000.bmp"), 0);
     EXPECT_EQ(markOf(shots + "/shot0001.bmp"), 7);
@@ -410,7 +398,7 @@ TEST_F(ScreenshotWriterTest, PicturesDirectoryMadeByTheFirstShot) {
     ASSERT_EQ(system(("rm -r '" + home_ + "/Pictures'").c_str()), 0);
     shoot(9);
     finishScreenshots();
-    EXPECT_EQ(shotsIn(shots), std::vector<std::string>{"shot0000.bmp"});
+    EXPECT_EQ(shotFilesIn(shots), std::vector<std::string>{"shot0000.bmp"});
     EXPECT_EQ(markOf(shots + "/shot0000.bmp"), 9);
     EXPECT_FALSE(fileExists(home_ + "/.local")) << "the state directory was not needed";
 }
@@ -469,7 +457,7 @@ TEST_F(ScreenshotWriterTest, FullQueueWaitsAndKeepsEveryFrame) {
     game.join();
     finishScreenshots();
     std::string shots = home_ + "/Pictures/Vorhalt";
-    ASSERT_EQ(shotsIn(shots).size(), size_t(Frames));
+    ASSERT_EQ(shotFilesIn(shots).size(), size_t(Frames));
     for (int mark = 0; mark < Frames; mark++)
         EXPECT_EQ(markOf(shots + "/" + shotName(mark), 1024, 768), mark);
 }

@@ -22,14 +22,8 @@ namespace {
 const std::string ShotDir = VORHALT_BINARY_DIR;
 
 std::set<std::string> screenshots() {
-    std::set<std::string> names;
-    if (DIR* d = opendir(ShotDir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (strncmp(e->d_name, "shot", 4) == 0 && strstr(e->d_name, ".bmp"))
-                names.insert(e->d_name);
-        closedir(d);
-    }
-    return names;
+    std::vector<std::string> names = shotFilesIn(ShotDir);
+    return std::set<std::string>(names.begin(), names.end());
 }
 
 uint32_t le32(const std::string& d, size_t at) {

@@ -1,7 +1,10 @@
 #include "support/temp_files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <vector>
 
 #ifdef _WIN32
@@ -70,3 +73,15 @@ void removeTree(const std::string& path) {
         fprintf(stderr, "could not remove %s\n", path.c_str());
 }
 #endif
+
+std::vector<std::string> shotFilesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d))
+            if (strncmp(e->d_name, "shot", 4) == 0)
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
