@@ -289,6 +289,25 @@ wav_swing() {
         awk '{ print $2 - $1 }'
 }
 
+# Sets window to that of the game run_player started; fails (and ends the
+# game) when none appears.
+await_window() { # LABEL
+    window=$(find_window)
+    [ -n "$window" ] && return 0
+    fail "$1: no window (log: $(tail -n 3 "$home/game.log" 2>/dev/null))"
+    kill "$game_pid" 2>/dev/null
+    game_pid=
+    return 1
+}
+
+# F12 once the title has risen into view, then Escape; sets exit_status.
+shoot_and_quit() { # WINDOW
+    sleep 1.5
+    hold "$1" F12
+    sleep 0.5
+    quit_game "$1"
+}
+
 play_as_player() {
     home=$work/home
     mkdir -p "$home"
@@ -309,21 +328,12 @@ play_as_player() {
     # First start: `vorhalt` typed into a shell.
     run_player vorhalt
     local window
-    window=$(find_window)
-    if [ -z "$window" ]; then
-        fail "vorhalt from a shell: no window (log: $(tail -n 3 "$home/game.log"))"
-        kill "$game_pid" 2>/dev/null
-        game_pid=
-        return
-    fi
+    await_window "vorhalt from a shell" || return 0
     local props
     props=$(DISPLAY=$display xprop -id "$window" WM_CLASS WM_NAME)
     [ "$props" = $'WM_CLASS(STRING) = "vorhalt", "Vorhalt"\nWM_NAME(STRING) = "Vorhalt!"' ] &&
         pass "window: title Vorhalt!, class Vorhalt" || fail "window properties: $props"
-    sleep 1.5 # the title rises into view
-    hold "$window" F12
-    sleep 0.5
-    quit_game "$window"
+    shoot_and_quit "$window"
     [ "$exit_status" = 0 ] && pass "vorhalt from a shell ran as $player and quit with Escape" ||
         fail "vorhalt from a shell: exit status $exit_status"
     [ "$(od -An -tu1 "$state/state.dat" 2>/dev/null | tr -s ' ')" = " 0 1 0 0 0" ] &&
@@ -345,17 +355,8 @@ play_as_player() {
     printf '\002\007\000\000\000' >"$state/state.dat"
     touch -d 2000-01-01 "$state/state.dat"
     run_player "$exec" XDG_PICTURES_DIR="$home/shots"
-    window=$(find_window)
-    if [ -z "$window" ]; then
-        fail "the desktop entry's Exec ($exec): no window"
-        kill "$game_pid" 2>/dev/null
-        game_pid=
-        return
-    fi
-    sleep 1.5
-    hold "$window" F12
-    sleep 0.5
-    quit_game "$window"
+    await_window "the desktop entry's Exec ($exec)" || return 0
+    shoot_and_quit "$window"
     [ "$exit_status" = 0 ] && pass "the desktop entry's Exec ($exec) ran and quit" ||
         fail "the desktop entry's Exec: exit status $exit_status"
     [ "$(od -An -tu1 "$state/state.dat" | tr -s ' ')" = " 2 7 0 0 0" ] &&
