@@ -7,6 +7,7 @@
 #include "app/run_stats.h"
 #include "app/saved_state.h"
 #include "app/screen_stack.h"
+#include "app/state_keeper.h"
 #include "platform/display.h"
 #include "platform/palette.h"
 #include "platform/screenshot.h"
@@ -146,6 +147,7 @@ bool runLoop(LoopState& s) {
         pacePass(s, rest);
         gFrameCounter++;
         recordPass(drawing);
+        keepStateSaved(s.fullScreen, s.highRes);
         if (gQuitRequested.load())
             return false;
     }
