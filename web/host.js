@@ -204,6 +204,7 @@
     messages: [],
   };
   window.vorhaltPage = page;
+  page.host = null; // set below, for measuring scripts that call it directly
 
   function fail(text) {
     page.state = 'failed';
@@ -320,7 +321,7 @@
       for (let i = 0, n = src.length; i < n; i++) dst[i] = table[src[i]];
       ctx.putImageData(image, 0, 0);
       page.presentMs += performance.now() - t0;
-      page.frames++;
+      if (page.frames++ === 0) page.firstFrameAt = performance.now();
       page.frameCounter = frameCounter;
       for (const f of page.onPresent) f(frameCounter, ctx);
     },
@@ -394,6 +395,8 @@
       say(text);
     },
   };
+
+  page.host = host;
 
   function stopAllSounds() {
     for (let id = 0; id < playing.length; id++) host.stopSample(id);
@@ -545,6 +548,7 @@
     if (typeof window.createVorhalt !== 'function') throw new Error('vorhalt.js holds no game');
     await createModule();
     page.state = 'ready';
+    page.readyAt = performance.now();
     progressBar.hidden = true;
     statusLine.textContent = 'Click or press a key to start';
   }
@@ -583,6 +587,7 @@
     if (audio && audio.state !== 'running') audio.resume().catch(() => {});
     overlay.hidden = true;
     page.state = 'running';
+    page.startedAt = performance.now();
     try {
       mod.callMain([]);
     } catch (e) {
