@@ -17,6 +17,7 @@ set_property(TARGET vorhalt APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src
 if(NOT VORHALT_TESTS)
   return()
 endif()
+enable_testing()
 
 # GoogleTest from Debian's source, built for wasm (no exceptions, no death
 # tests: no processes to fork).
