@@ -33,7 +33,7 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 emcmake cmake -S "$repo" -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release -DVORHALT_TESTS=$tests \
     "${launcher[@]}" >/dev/null
 targets=(vorhalt)
-$with_tests && targets+=(web_render_tests web_world_tests web_screens_tests web_app_tests)
+$with_tests && targets+=(web_render_tests web_world_tests web_screens_tests web_app_tests web_platform_tests)
 cmake --build "$out/cmake" -j "$(nproc)" --target "${targets[@]}"
 
 # The release's version is the Debian package's, without the Debian revision.

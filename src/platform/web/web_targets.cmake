@@ -31,6 +31,7 @@ target_compile_options(vorhalt_web_gtest PRIVATE -w)
 
 file(GLOB VORHALT_WEB_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
 list(REMOVE_ITEM VORHALT_WEB_TEST_SUPPORT ${CMAKE_SOURCE_DIR}/tests/support/game_process.cpp)
+list(APPEND VORHALT_WEB_TEST_SUPPORT ${CMAKE_SOURCE_DIR}/tests/platform/web/recording_host.cpp)
 add_library(vorhalt_web_test_support STATIC ${VORHALT_WEB_TEST_SUPPORT})
 target_include_directories(vorhalt_web_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(vorhalt_web_test_support PUBLIC vorhalt_core vorhalt_web_gtest)
@@ -56,7 +57,7 @@ function(vorhalt_web_tests name)
   target_link_libraries(${name} PRIVATE vorhalt_web_test_support)
   target_link_options(${name} PRIVATE ${VORHALT_WEB_TEST_LINK})
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/web_host.js)
-  add_test(NAME ${name} COMMAND ${VORHALT_WEB_NODE} $<TARGET_FILE:${name}>)
+  add_test(NAME ${name} COMMAND ${VORHALT_WEB_NODE} $<TARGET_FILE:${name}> ${VORHALT_WEB_TEST_ARGS})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()
 
@@ -67,4 +68,10 @@ vorhalt_web_tests(web_world_tests world/city_test world/collision_test world/gro
   world/models_test world/random_test)
 vorhalt_web_tests(web_screens_tests screens/autopilot_test screens/drawing_test screens/flow_test
   screens/frame_golden_test screens/rules_test screens/title_model_test)
-vorhalt_web_tests(web_app_tests app/main_loop_test app/screen_stack_test platform/palette_test)
+# Shots go to the page here, not into a directory (shot_writer_web_test).
+set(VORHALT_WEB_TEST_ARGS --gtest_filter=-PassTest.HeldScreenshotKeySavesOneFilePerDrawnPass)
+vorhalt_web_tests(web_app_tests app/main_loop_test app/screen_stack_test app/state_keeper_web_test)
+set(VORHALT_WEB_TEST_ARGS)
+# The stand-in and the web platform files, with a host that records the calls.
+vorhalt_web_tests(web_platform_tests platform/allegro_calls_test platform/display_web_test
+  platform/palette_test platform/shot_writer_web_test platform/web/allegro_web_test)
