@@ -174,6 +174,14 @@ async function openGame(browser, url, problems) {
   });
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
   page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()}`));
+  // Game keys the browser still acted on while the game ran.
+  await page.evaluateOnNewDocument(() => {
+    window.keysLeftToBrowser = [];
+    window.addEventListener('keydown', (e) => {
+      const p = window.vorhaltPage;
+      if (p && p.state === 'running' && !e.defaultPrevented) window.keysLeftToBrowser.push(e.code);
+    });
+  });
   await page.goto(url);
   return page;
 }
@@ -244,6 +252,12 @@ async function main() {
     shot = await captureFrame(page, (await counterOf(page)) + 15);
     m = matchNative(shot, 'city', 0, 99);
     check(m.bad === 0, `Space starts a game: the banner of city 1 (update ${m.frame}, ${m.bad} pixels differ)`);
+
+    // The cursor keys steer the game, not the page.
+    for (const k of ['ArrowDown', 'ArrowDown', 'ArrowRight', 'ArrowUp', 'ArrowLeft']) await hold(page, k, 30);
+    check(await page.evaluate(() => window.scrollY === 0 && window.keysLeftToBrowser.length === 0),
+      `game keys do nothing in the page (scrolled to ${await page.evaluate(() => window.scrollY)}; ` +
+      `left to the browser: ${await page.evaluate(() => window.keysLeftToBrowser.join(' ') || 'none')})`);
 
     // F12 briefly: separate BMP downloads with the game's palette.
     const palette = nativeFrames('controls', 640, 480, 0, 0, 0).palette;
