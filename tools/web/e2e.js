@@ -259,6 +259,25 @@ async function main() {
       `game keys do nothing in the page (scrolled to ${await page.evaluate(() => window.scrollY)}; ` +
       `left to the browser: ${await page.evaluate(() => window.keysLeftToBrowser.join(' ') || 'none')})`);
 
+    // A held key is let go when the page loses focus, as the game polls it.
+    await page.evaluate(() => {
+      const host = window.vorhaltPage.host;
+      const copy = host.copyKeys;
+      host.copyKeys = (ptr) => {
+        copy(ptr);
+        window.polledLeft = window.vorhaltPage.module.HEAPU8[ptr + 82];
+      };
+    });
+    await page.keyboard.down('ArrowLeft');
+    await sleep(100);
+    const heldBefore = await page.evaluate(() => window.polledLeft);
+    await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+    await sleep(100);
+    const heldAfter = await page.evaluate(() => window.polledLeft);
+    await page.keyboard.up('ArrowLeft');
+    check(heldBefore === 1 && heldAfter === 0,
+      `a held key is released when the page loses focus (before ${heldBefore}, after ${heldAfter})`);
+
     // F12 briefly: separate BMP downloads with the game's palette.
     const palette = nativeFrames('controls', 640, 480, 0, 0, 0).palette;
     await hold(page, 'F12', 60);
@@ -302,7 +321,7 @@ print(len(names), names[0], names[-1])`, path.join(downloads, zip)], { stdio: 'p
     check((await canvasSize(page)) === '1024x768' && (await isFullScreen(page)),
       `F2 in full screen gives 1024x768 (${await canvasSize(page)})`);
     // The browser leaving full screen by itself (as on Escape): the game follows.
-    await page.evaluate(() => document.exitFullscreen());
+    await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
     await waitFor(page, () => document.querySelector('canvas').width === 640, null, 3000);
     check((await canvasSize(page)) === '640x480' && !(await isFullScreen(page)),
       `leaving full screen from the browser takes the game to its 640x480 window (${await canvasSize(page)})`);
