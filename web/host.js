@@ -432,6 +432,8 @@
   function onKeyDown(e) {
     const sc = ScanCodes[e.code];
     if (page.state === 'ready') {
+      // The browser's own shortcuts (reload, full screen, tabs) stay its own.
+      if (sc === undefined && (e.ctrlKey || e.metaKey || e.altKey || /^(F\d+|Tab)$/.test(e.code))) return;
       e.preventDefault();
       swallowed.add(e.code);
       start();
