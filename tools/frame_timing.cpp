@@ -1,8 +1,8 @@
 // Times the heaviest frame the game draws, draw and present together, in
 // the same way on the desktop and in the browser, so the two can be set side
-// by side: city 30 seen from beside a building's corner, at 1024x768
-// (and 640x480), drawn into the game's own pages and presented through the
-// platform's presentFrame (Allegro's blit to the X window on Linux, the
+// by side: the golden frames' view from a building's corner in city 30
+// (tests/support/dense_city), at 1024x768 (and 640x480), drawn into the game's own pages and
+// presented through the platform's presentFrame (Allegro's blit to the X window on Linux, the
 // page's canvas in the browser). Prints one line per size: milliseconds per
 // frame, the best of several batches (the machine is shared).
 // Usage: frame_timing [FRAMES_PER_BATCH]  (default 100; Linux: under xvfb-run)
@@ -16,15 +16,9 @@
 #include "platform/palette.h"
 #include "render/glow_line.h"
 #include "render/matrix_stack.h"
-#include "render/pose.h"
-#include "screens/aim_screen.h"
-#include "screens/city_screen.h"
-#include "screens/flight_screen.h"
-#include "screens/target_screen.h"
-#include "world/city.h"
+#include "support/dense_city.h"
 #include "world/ground.h"
 #include "world/models.h"
-#include "world/random.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -39,53 +33,6 @@ static double nowMs() {
     return t.tv_sec * 1e3 + t.tv_nsec * 1e-6;
 }
 #endif
-
-namespace {
-
-// The first standing building other than the target in a walk of the city
-// tree: the centre of its footprint and its half width.
-bool firstBuilding(CityNode* node, float x0, float z0, float x1, float z1, float& cx, float& cz,
-                   float& half) {
-    if (node->children) {
-        for (int c = 0; c < 4; c++) {
-            float b[4];
-            childBounds(c, x0, z0, x1, z1, b);
-            if (firstBuilding(&node->children[c], b[0], b[1], b[2], b[3], cx, cz, half))
-                return true;
-        }
-        return false;
-    }
-    if (!node->model || node->model == getModel(ModelRubble) || node->isTarget)
-        return false;
-    cx = (x0 + x1) * 0.7f;
-    cz = (z0 + z1) * 0.7f;
-    half = (x1 - x0) * 0.33333334f;
-    return true;
-}
-
-// City 30 seen from just outside a building's corner, looking across it:
-// the most lines of any frame, many crossing the near plane and every side
-// of the view.
-FlightScreen* heaviestFrame() {
-    seedRandom(7);
-    gCity.generateCity(30);
-    gCurrentCity = 30;
-    gMissilesLeft = 2;
-    gHorizonAngle = 200;
-    placeLauncher();
-    float cx = 0, cz = 0, half = 0;
-    firstBuilding(gCity.root, -128, -128, 128, 128, cx, cz, half);
-    gMissilePose.position[0] = cx - half - 0.5f;
-    gMissilePose.position[1] = half * 0.7f;
-    gMissilePose.position[2] = cz - half - 0.5f;
-    gMissileVelocity[0] = 1;
-    gMissileVelocity[1] = -0.2f;
-    gMissileVelocity[2] = 0.8f;
-    alignMissileToVelocity();
-    return new FlightScreen;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 100;
@@ -104,7 +51,7 @@ int main(int argc, char** argv) {
     buildHorizon();
     PALETTE palette;
     buildPalette(palette);
-    FlightScreen* screen = heaviestFrame();
+    Screen* screen = flightAtACorner();
     for (int width : {640, 1024}) {
         const int height = width * 3 / 4;
         if (!setDisplayMode(width, height, false)) {
