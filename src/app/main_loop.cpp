@@ -85,22 +85,27 @@ bool applyDisplayMode(LoopState& s) {
     return false;
 }
 
-bool runPassWork(LoopState& s) {
-    Screen* top = topScreen();
-    if (!top)
-        return false;
+Transition updateScreens(LoopState& s) {
     beginScreenUpdate();
-    Transition code = top->update();
+    const Transition code = topScreen()->update();
+    Transition applied = code;
 
     bool esc = key[KEY_ESC] != 0;
     if (esc && !s.prevEsc) {
         unwindToBottom();
-        code = TransPop;
+        applied = TransPop;
     }
     s.prevEsc = esc;
 
-    applyTransition(code);
-    top = topScreen();
+    applyTransition(applied);
+    return code;
+}
+
+bool runPassWork(LoopState& s) {
+    if (!topScreen())
+        return false;
+    updateScreens(s);
+    Screen* top = topScreen();
     if (!top)
         return false;
 
