@@ -33,10 +33,6 @@ void buildWorldOnce() {
 }
 
 void pushLauncherView() {
-    float bearing, range;
-    gCity.getLauncherPlacement(bearing, range);
     pushMatrix();
-    translate(0, -5, range);
-    rotate(bearing, 0, 1, 0);
-    gCity.translateToTarget();
+    gCity.applyLauncherView();
 }

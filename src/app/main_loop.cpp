@@ -20,7 +20,6 @@
 #include "world/random.h"
 
 std::atomic<int32_t> gTickCount{0};
-uint32_t gFrameCounter = 0;
 std::atomic<bool> gQuitRequested{false};
 
 // Runs on Allegro's timer thread: one atomic add, nothing else.

@@ -5,9 +5,9 @@
 #include <allegro.h>
 
 #include "app/screen_stack.h"
+#include "render/frame_counter.h" // gFrameCounter, counted by the loop
 
 extern std::atomic<int32_t> gTickCount;  // 200 Hz ticks not yet consumed
-extern uint32_t gFrameCounter;           // passes completed since start-up
 extern std::atomic<bool> gQuitRequested; // close button, quit signal or no display mode
 
 void onTimerTick();

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/main_loop.h"
+#include "render/frame_counter.h"
 #include "platform/display.h"
 #include "render/matrix_stack.h"
 
