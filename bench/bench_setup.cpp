@@ -1,3 +1,4 @@
+// The benchmarks' window, world and launcher view.
 #include "bench_setup.h"
 
 #include <allegro.h>

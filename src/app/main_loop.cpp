@@ -1,3 +1,4 @@
+// Start-up, the pass of the 50 Hz loop and its pacing, and shutdown.
 #include "app/main_loop.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The glow table and the two-pixel additive line rasterizer.
 #include "render/glow_line.h"
 
 #include <cmath>

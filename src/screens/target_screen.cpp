@@ -1,3 +1,4 @@
+// The target reveal sweep and the launcher's placement.
 #include "screens/target_screen.h"
 
 #include <allegro.h>

@@ -1,3 +1,4 @@
+// The title's wrapped-box model, its rise and tumble, and the story crawl.
 #include "screens/title_screen.h"
 
 #include <allegro.h>

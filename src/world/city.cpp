@@ -1,3 +1,4 @@
+// Generating, drawing and hitting the city quadtree.
 #include "world/city.h"
 
 #include <algorithm>

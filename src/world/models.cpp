@@ -1,3 +1,4 @@
+// Building the box, tower, cone and rubble meshes.
 #include "world/models.h"
 
 #include <cmath>

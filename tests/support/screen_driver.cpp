@@ -1,3 +1,4 @@
+// Driving the screens in-process through the loop's own pass.
 #include "support/screen_driver.h"
 
 #include <typeinfo>
