@@ -1,3 +1,4 @@
+// Loading and saving the five bytes of state.dat.
 #include "app/saved_state.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// The POSIX version of the game's operating system calls.
 #include "platform/system.h"
 
 #include <cerrno>
