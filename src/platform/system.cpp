@@ -141,41 +141,87 @@ FileWrite replaceFile(const char* path, const unsigned char* bytes, size_t lengt
 
 namespace {
 
-const int QuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
-struct sigaction gPrevious[3];
+// The quit requests, then SIGQUIT: no quit request (Allegro's emergency exit
+// keeps it) but, started ignored, it stays ignored like the others.
+const int Signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+constexpr int QuitSignalCount = 3;
+struct sigaction gStartedWith[4];
+bool gStartNoted = false;
 std::atomic<bool>* gQuitFlag = nullptr;
 volatile sig_atomic_t gQuitRequests = 0;
+
+// What the process was started with, before any library changed it.
+void noteStart() {
+    if (gStartNoted)
+        return;
+    for (int i = 0; i < 4; i++)
+        sigaction(Signals[i], nullptr, &gStartedWith[i]);
+    gStartNoted = true;
+}
+
+bool startedIgnored(int i) {
+    return !(gStartedWith[i].sa_flags & SA_SIGINFO) && gStartedWith[i].sa_handler == SIG_IGN;
+}
+
+sigset_t quitSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int i = 0; i < QuitSignalCount; i++)
+        sigaddset(&set, Signals[i]);
+    return set;
+}
+
+void putBackIgnoredQuit() {
+    if (startedIgnored(3))
+        sigaction(SIGQUIT, &gStartedWith[3], nullptr);
+}
 
 void onQuitSignal(int sig) {
     if (gQuitRequests++ == 0) {
         gQuitFlag->store(true); // lock-free: safe in a handler
         return;
     }
-    // The player asks again: the shutdown is stuck or too slow. Hand the
-    // signal to what would have handled it without us.
-    for (int i = 0; i < 3; i++)
-        sigaction(QuitSignals[i], &gPrevious[i], nullptr);
+    // The player asks again: the shutdown is stuck or too slow. The signal
+    // ends the process as it would have without the game; blocked while
+    // this handler runs, it arrives as soon as the handler returns.
+    for (int i = 0; i < QuitSignalCount; i++)
+        sigaction(Signals[i], &gStartedWith[i], nullptr);
     raise(sig);
 }
 
 } // namespace
 
+void holdQuitSignals() {
+    noteStart();
+    sigset_t set = quitSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void releaseQuitSignals() {
+    noteStart();
+    for (int i = 0; i < QuitSignalCount; i++)
+        sigaction(Signals[i], &gStartedWith[i], nullptr);
+    putBackIgnoredQuit();
+    sigset_t set = quitSet();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 bool installQuitSignals(std::atomic<bool>* quit) {
     static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+    noteStart();
     gQuitFlag = quit;
+    gQuitRequests = 0;
     struct sigaction sa {};
     sa.sa_handler = onQuitSignal;
-    sigemptyset(&sa.sa_mask);
-    for (int s : QuitSignals)
-        sigaddset(&sa.sa_mask, s);
+    sa.sa_mask = quitSet();
     sa.sa_flags = SA_RESTART;
     bool ok = true;
-    for (int i = 0; i < 3; i++) {
-        ok = sigaction(QuitSignals[i], &sa, &gPrevious[i]) == 0 && ok;
+    for (int i = 0; i < QuitSignalCount; i++) {
         // A signal ignored by whoever started us (nohup) stays ignored.
-        if (gPrevious[i].sa_handler == SIG_IGN)
-            sigaction(QuitSignals[i], &gPrevious[i], nullptr);
+        const struct sigaction* wanted = startedIgnored(i) ? &gStartedWith[i] : &sa;
+        ok = sigaction(Signals[i], wanted, nullptr) == 0 && ok;
     }
+    putBackIgnoredQuit();
     return ok;
 }
 

@@ -30,11 +30,24 @@ enum class FileWrite {
 FileWrite replaceFile(const char* path, const unsigned char* bytes, size_t length);
 
 // Termination requests (SIGTERM, SIGINT, SIGHUP; on other systems their
-// equivalents) set *quit and nothing else, so the game shuts down and saves
-// as through its close button. Another request after the first ends the
-// process at once, through the handler that was there before (Allegro's
-// emergency exit) or the default action. Install after allegro_init, which
-// puts its own handlers in place.
+// equivalents), in three steps around the library's start, which puts its
+// own handlers in (Allegro's end the game without saving, and abort it when
+// they come at the wrong moment):
+// holdQuitSignals, first thing: notes what the process was started with
+// and holds the requests back in this thread (and in every thread the
+// library starts from it).
+void holdQuitSignals();
+// releaseQuitSignals, once the library has started: puts back what the
+// process was started with (the library's handlers go) and lets a held
+// request through. Until installQuitSignals a request ends the process as
+// its default action would: nothing could be saved yet.
+void releaseQuitSignals();
+// installQuitSignals, once the game can save: a request sets *quit and
+// nothing else, so the game shuts down and saves as through its close
+// button. Another request after the first ends the process at once, as
+// what the process was started with would (the default action). A request
+// the process was started to ignore (nohup) stays ignored throughout, and
+// so does an ignored SIGQUIT.
 bool installQuitSignals(std::atomic<bool>* quit);
 
 // Windows: the console's Ctrl-C, Ctrl-Break, close, log-off and shut-down

@@ -155,6 +155,10 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     return TRUE;
 }
 
+// Allegro installs no console handler: nothing to hold back or put back.
+void holdQuitSignals() {}
+void releaseQuitSignals() {}
+
 bool installQuitSignals(std::atomic<bool>* quit) {
     gQuitFlag = quit;
     gQuitRequests.store(0);
