@@ -1,5 +1,8 @@
 #include "app/saved_state.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "platform/system.h"
@@ -35,5 +38,11 @@ bool saveState(bool fullScreen, bool highRes) {
     for (int i = 0; i < 4; i++)
         bytes[1 + i] = (city >> (8 * i)) & 0xff;
     FileWrite result = replaceFile(StateFile, bytes, sizeof bytes);
+    // Said once: the display-loss handler may save again after shutdown did.
+    static bool lastFailed = false;
+    if (result == FileWrite::Failed && !lastFailed)
+        fprintf(stderr, "vorhalt: state.dat not saved (%s)\n", strerror(errno));
+    if (result != FileWrite::LeftAlone)
+        lastFailed = result == FileWrite::Failed;
     return result == FileWrite::Replaced || result == FileWrite::InPlace;
 }

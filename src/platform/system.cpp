@@ -57,6 +57,7 @@ bool finalTarget(const char* path, std::string& target) {
                 (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + link;
         }
     }
+    errno = ELOOP;
     return false;
 }
 
@@ -78,9 +79,10 @@ bool writeAll(int fd, const unsigned char* bytes, size_t length) {
     return true;
 }
 
-// When the directory takes no new file the only way left is to overwrite
-// the file itself. The new bytes go over the old ones before the file is
-// cut to length, so it is never empty on the way.
+// When the directory takes no new file, or the file has other names that
+// must keep sharing it, the only way left is to overwrite the file itself.
+// The new bytes go over the old ones before the file is cut to length, so
+// it is never empty on the way.
 FileWrite rewriteInPlace(const std::string& target, const unsigned char* bytes, size_t length) {
     int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -90,8 +92,26 @@ FileWrite rewriteInPlace(const std::string& target, const unsigned char* bytes, 
     ok = ok && writeAll(fd, bytes, length);
     ok = ok && ftruncate(fd, off_t(length)) == 0;
     ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
+    const int err = errno;
+    if (close(fd) != 0 && ok)
+        return FileWrite::Failed;
+    errno = err;
     return ok ? FileWrite::InPlace : FileWrite::Failed;
+}
+
+// A rename is on disk only once its directory is: after a power cut the
+// old file could come back without this (and storage that is synced
+// only on request, as in a browser, would never keep the new name).
+void syncDirectoryOf(const std::string& target) {
+    const size_t slash = target.rfind('/');
+    const std::string dir =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return; // the new file is in place all the same
+    if (fsync(fd) != 0) {
+    }
+    close(fd);
 }
 
 } // namespace
@@ -105,8 +125,16 @@ FileWrite replaceFile(const char* path, const unsigned char* bytes, size_t lengt
         return FileWrite::Failed;
     struct stat old;
     const bool exists = stat(target.c_str(), &old) == 0;
-    if (exists && (!S_ISREG(old.st_mode) || access(target.c_str(), W_OK) != 0))
+    // What the game could not read it could not have loaded: writing would
+    // put defaults over the player's state.
+    if (exists && (!S_ISREG(old.st_mode) || access(target.c_str(), W_OK) != 0 ||
+                   access(target.c_str(), R_OK) != 0))
         return FileWrite::LeftAlone;
+    // A new file would take only this name away from the others: all names
+    // keep the same contents. (The few bytes of a state go over the old ones
+    // in one write, and so never come out torn in practice.)
+    if (exists && old.st_nlink > 1)
+        return rewriteInPlace(target, bytes, length);
 
     const std::string temp = target + "." + std::to_string(long(getpid())) + ".tmp";
     // Created like fopen would (0666 less the umask), never through an
@@ -128,14 +156,22 @@ FileWrite replaceFile(const char* path, const unsigned char* bytes, size_t lengt
         if (fchmod(fd, old.st_mode & 07777) != 0) {
         }
     }
-    bool ok = writeAll(fd, bytes, length);
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+    bool ok = writeAll(fd, bytes, length) && fsync(fd) == 0;
+    int err = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
     if (!ok) {
         unlink(temp.c_str());
+        errno = err; // the cause, for the player
         return FileWrite::Failed;
     }
+    syncDirectoryOf(target);
     return FileWrite::Replaced;
 }
 

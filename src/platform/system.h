@@ -20,11 +20,13 @@ bool readSmallFile(const char* path, unsigned char* buffer, size_t capacity, siz
 
 enum class FileWrite {
     Replaced,  // the new contents are in place, written beside and renamed over
-    InPlace,   // the directory takes no new file: the existing file was rewritten
-    LeftAlone, // not a regular file, or one the user may not write: untouched
-    Failed,    // nothing changed (the previous file, if any, is intact)
+    InPlace,   // the existing file was rewritten: the directory takes no new file, or
+               // the file has other (hard-linked) names that keep sharing it
+    LeftAlone, // not a regular file, or one the user may not read or write: untouched
+    Failed,    // nothing changed (the previous file, if any, is intact); errno says why
 };
-// Gives path the new contents. Through a symbolic link the link's final
+// Gives path the new contents, durably: once it returns Replaced the new
+// file and its name are on disk. Through a symbolic link the link's final
 // target is replaced and the link stays. An existing file keeps its
 // permission bits (and its owner, where the user may set it).
 FileWrite replaceFile(const char* path, const unsigned char* bytes, size_t length);

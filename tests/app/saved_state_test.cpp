@@ -309,6 +309,8 @@ TEST_F(SavedStateTest, PermissionsOfTheFileAndItsDirectoryAreRespected) {
     } cases[] = {
         {"read-only file: left alone", 0444, 0777, false, false, true},
         {"file without any permission: left alone", 0000, 0777, false, false, true},
+        // Unread at the start, so the game would write its defaults over it.
+        {"file the player may write but not read: left alone", 0200, 0777, true, false, true},
         {"private file: replaced, still private", 0600, 0777, true, true, false},
         {"read-only directory: rewritten in place", 0640, 0555, true, true, true},
     };
@@ -333,6 +335,27 @@ TEST_F(SavedStateTest, PermissionsOfTheFileAndItsDirectoryAreRespected) {
         EXPECT_EQ(after.st_uid, before.st_uid);
         EXPECT_EQ(after.st_ino == before.st_ino, c.sameInode);
         EXPECT_EQ(dirEntries(), std::vector<std::string>{"state.dat"});
+    }
+}
+
+// A state.dat with a second name (a hard link) keeps sharing its contents
+// with it: both names read the new state, an older longer file cut to its
+// five bytes.
+TEST_F(SavedStateTest, HardLinkedFileKeepsBothNamesTheSame) {
+    for (size_t oldSize : {size_t(5), size_t(9)}) {
+        SCOPED_TRACE(testing::Message() << "old file of " << oldSize << " bytes");
+        unlink("state.dat");
+        unlink("other.dat");
+        writeFile(Bytes(oldSize, 0x01));
+        ASSERT_EQ(link("state.dat", "other.dat"), 0);
+        EXPECT_EQ(saveNine(), 0);
+        const std::string fresh("\x03\x09\x00\x00\x00", 5);
+        EXPECT_EQ(readWholeFile("state.dat"), fresh);
+        EXPECT_EQ(readWholeFile("other.dat"), fresh);
+        struct stat st;
+        ASSERT_EQ(stat("state.dat", &st), 0);
+        EXPECT_EQ(st.st_nlink, 2u);
+        EXPECT_EQ(dirEntries().size(), 2u) << "temporary file left";
     }
 }
 
