@@ -147,6 +147,8 @@ void initScreenshots(ScreenshotPlace place) {
             wr.dirs.back().mode = i == 0 ? 0777 : 0700;
         }
     }
+    for (const ShotDir& d : wr.dirs)
+        removeLeftoverShots(d.osPath());
     wr.placeChosen = true;
     wr.failureReported = false;
 }

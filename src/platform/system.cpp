@@ -301,6 +301,37 @@ void removeFile(const char* path) {
     unlink(path);
 }
 
+bool moveToNewName(const char* from, const char* to) {
+    // A second name that fails where any entry has it, then the old one
+    // goes: rename would replace what another program put there meanwhile.
+    if (link(from, to) == 0) {
+        unlink(from);
+        return true;
+    }
+    if (errno != EPERM && errno != EMLINK && errno != ENOTSUP && errno != ENOSYS)
+        return false;
+    // A file system without hard links (FAT on a memory stick): looked at
+    // first, which leaves a moment for another program in between.
+    struct stat st;
+    if (lstat(to, &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return rename(from, to) == 0;
+}
+
+bool moveOverName(const char* from, const char* to) {
+    return rename(from, to) == 0;
+}
+
+long processId() {
+    return long(getpid());
+}
+
+bool processRunning(long id) {
+    return id > 0 && (kill(pid_t(id), 0) == 0 || errno == EPERM);
+}
+
 bool makeDirectories(const std::string& path, unsigned mode) {
     std::string part;
     size_t pos = 0;

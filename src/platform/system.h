@@ -73,6 +73,16 @@ int openShotFile(const char* path, bool overwrite);
 // a full disk comes at once instead of byte after byte.
 bool writeAndClose(int fd, const unsigned char* bytes, size_t size);
 void removeFile(const char* path);
+// Gives the file at from the name to, which no entry may have yet: false
+// with EEXIST when one has it (it stays as it was, and so does from).
+bool moveToNewName(const char* from, const char* to);
+// Gives the file at from the name to, in one step, in place of the file
+// that had it.
+bool moveOverName(const char* from, const char* to);
+// This process's id, and whether a process with another id still runs (a
+// screenshot writer's temporary files carry its id).
+long processId();
+bool processRunning(long id);
 // mkdir -p; the components it makes get the mode (the umask applies; Windows
 // has no modes).
 bool makeDirectories(const std::string& path, unsigned mode);
