@@ -274,4 +274,43 @@ TEST_F(LossesTest, LostDisplayWhileTheWriterIsBehindKeepsEveryFrame) {
     EXPECT_GE(expectWholeShots(), taken);
 }
 
+// A second signal while the writer still saves the recorded frames ends
+// the game at once: after the first one's save, without Allegro's message,
+// and with no part of a frame under a shot's name. What the killed writer
+// left goes at the next start.
+TEST_F(LossesTest, SecondSignalWhileShotsAreWrittenLeavesNoPartOfAShot) {
+    writeState();
+    const ino_t before = inodeOf(state());
+    std::string window = startRecordingOnASlowDisk();
+    kill(game_.pid, SIGTERM);
+    EXPECT_EQ(system("xdotool keyup F12"), 0);
+    const double deadline = nowSeconds() + 20;
+    while (inodeOf(state()) == before && nowSeconds() < deadline)
+        sleepSeconds(0.01);
+    ASSERT_NE(inodeOf(state()), before) << "the first signal did not save\n" << errors();
+    kill(game_.pid, SIGTERM);
+    int signal = 0;
+    EXPECT_EQ(waitGame(game_, 10, &signal), -1);
+    EXPECT_EQ(signal, SIGTERM) << errors();
+    EXPECT_FALSE(has(errors(), "Allegro")) << errors();
+    EXPECT_EQ(readWholeFile(state()), OldState);
+    std::vector<std::string> shots = shotFilesIn(dir_);
+    std::vector<std::string> whole;
+    for (const std::string& name : shots) {
+        if (name.size() != 12) // the writer's temporary file
+            continue;
+        struct stat st;
+        ASSERT_EQ(stat((dir_ + "/" + name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, ShotSize) << name;
+        whole.push_back(name);
+    }
+    EXPECT_LT(whole.size(), framesTaken()) << "the writer was not behind";
+
+    window = startGameWithWindow(game_, dir_);
+    ASSERT_FALSE(window.empty()) << errors();
+    EXPECT_EQ(shotFilesIn(dir_), whole) << "the killed writer's file is still there";
+    kill(game_.pid, SIGTERM);
+    EXPECT_EQ(waitGame(game_, 30, &signal), 0) << errors();
+}
+
 } // namespace
