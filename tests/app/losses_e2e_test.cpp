@@ -76,27 +76,41 @@ class LossesTest : public ::testing::Test {
             return 0;
         return taken;
     }
-    // Every file under a shot's name is a whole frame, numbered from 0
-    // without a gap; returns how many there are.
-    size_t expectWholeShots() {
-        std::vector<std::string> shots = shotFilesIn(dir_);
-        for (size_t n = 0; n < shots.size(); n++) {
+    // Every file under a shot's name in shots (the scratch directory when
+    // "") is a whole frame, numbered from 0 without a gap; returns how many
+    // there are.
+    size_t expectWholeShots(std::string shots = "") {
+        if (shots.empty())
+            shots = dir_;
+        std::vector<std::string> names = shotFilesIn(shots);
+        for (size_t n = 0; n < names.size(); n++) {
             char expected[32];
             snprintf(expected, sizeof expected, "shot%04zu.bmp", n);
-            EXPECT_EQ(shots[n], expected);
+            EXPECT_EQ(names[n], expected);
             struct stat st;
-            EXPECT_EQ(stat((dir_ + "/" + shots[n]).c_str(), &st), 0);
-            EXPECT_EQ(st.st_size, ShotSize) << shots[n];
+            EXPECT_EQ(stat((shots + "/" + names[n]).c_str(), &st), 0);
+            EXPECT_EQ(st.st_size, ShotSize) << names[n];
         }
-        return shots.size();
+        return names.size();
+    }
+    // The installed game, with a HOME of its own in the scratch directory
+    // (its shots go to home/Pictures/Vorhalt).
+    std::vector<std::string> useInstalled() {
+        game_.binary = std::string(VORHALT_BINARY_DIR) + "/installed/vorhalt";
+        return {"HOME=" + dir_ + "/home", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_PICTURES_DIR"};
     }
     // Records with F12 on a disk that takes 40 ms for every write, so the
-    // writer falls behind the game.
-    std::string startRecordingOnASlowDisk() {
-        useMeasuredCopy();
-        std::string window = startGameWithWindow(
-            game_, dir_,
-            {StandIn, AnyLinkOrder, "VORHALT_WRITE_DELAY_MS=40", "VORHALT_STATS=stats.txt"});
+    // writer falls behind the game: the measured copy, or the installed game.
+    std::string startRecordingOnASlowDisk(bool installed = false) {
+        std::vector<std::string> env = {StandIn, AnyLinkOrder, "VORHALT_WRITE_DELAY_MS=40"};
+        if (installed) {
+            for (const std::string& e : useInstalled())
+                env.push_back(e);
+        } else {
+            useMeasuredCopy();
+            env.push_back("VORHALT_STATS=stats.txt");
+        }
+        std::string window = startGameWithWindow(game_, dir_, env);
         if (window.empty() || !focusGameWindow(window))
             return "";
         sleepSeconds(0.5);
@@ -124,24 +138,31 @@ TEST_F(LossesTest, SignalsAtEveryMomentOfTheStart) {
         {"state-read:1", SIGHUP}, {"mode:15", 0},        {"mode:2", 0},
         {"mode:15,15", SIGTERM},  {"mode:1,2", SIGINT},
     };
-    for (const StartCase& c : cases) {
-        SCOPED_TRACE(c.raise);
-        writeState();
-        const ino_t before = inodeOf(state());
-        ASSERT_TRUE(startGame(game_, dir_,
-                              {StandIn, AnyLinkOrder, std::string("VORHALT_RAISE=") + c.raise}));
-        int signal = 0;
-        int status = waitGame(game_, 30, &signal);
-        if (c.endedBy) {
-            EXPECT_EQ(status, -1);
-            EXPECT_EQ(signal, c.endedBy) << errors();
-            EXPECT_EQ(inodeOf(state()), before) << "state.dat was written";
-        } else {
-            EXPECT_EQ(status, 0) << "signal " << signal << "\n" << errors();
-            EXPECT_NE(inodeOf(state()), before) << "state.dat was not saved";
+    for (bool installed : {false, true}) {
+        std::vector<std::string> env = {StandIn, AnyLinkOrder, ""};
+        if (installed) {
+            for (const std::string& e : useInstalled())
+                env.push_back(e);
         }
-        EXPECT_EQ(readWholeFile(state()), OldState);
-        EXPECT_FALSE(has(errors(), "Allegro")) << errors();
+        for (const StartCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << (installed ? "installed, " : "") << c.raise);
+            writeState();
+            const ino_t before = inodeOf(state());
+            env[2] = std::string("VORHALT_RAISE=") + c.raise;
+            ASSERT_TRUE(startGame(game_, dir_, env));
+            int signal = 0;
+            int status = waitGame(game_, 30, &signal);
+            if (c.endedBy) {
+                EXPECT_EQ(status, -1);
+                EXPECT_EQ(signal, c.endedBy) << errors();
+                EXPECT_EQ(inodeOf(state()), before) << "state.dat was written";
+            } else {
+                EXPECT_EQ(status, 0) << "signal " << signal << "\n" << errors();
+                EXPECT_NE(inodeOf(state()), before) << "state.dat was not saved";
+            }
+            EXPECT_EQ(readWholeFile(state()), OldState);
+            EXPECT_FALSE(has(errors(), "Allegro")) << errors();
+        }
     }
 }
 
@@ -197,28 +218,36 @@ TEST_F(LossesTest, SignalsFromOutsideDuringTheStart) {
 // ends as on a lost display, with state.dat saved, every frame it took
 // written, one line on stderr and no Xlib error report.
 TEST_F(LossesTest, WindowDestroyedFromOutsideWhileRecording) {
-    writeState();
-    const ino_t before = inodeOf(state());
-    std::string window = startRecordingOnASlowDisk();
-    EXPECT_EQ(system("xdotool keyup F12"), 0);
-    ASSERT_FALSE(window.empty()) << errors();
-    Display* other = XOpenDisplay(nullptr);
-    ASSERT_NE(other, nullptr);
-    XDestroyWindow(other, Window(strtoul(window.c_str(), nullptr, 10)));
-    XCloseDisplay(other);
+    for (bool installed : {false, true}) {
+        SCOPED_TRACE(installed ? "installed game" : "measured copy");
+        writeState();
+        const ino_t before = inodeOf(state());
+        std::string window = startRecordingOnASlowDisk(installed);
+        EXPECT_EQ(system("xdotool keyup F12"), 0);
+        ASSERT_FALSE(window.empty()) << errors();
+        Display* other = XOpenDisplay(nullptr);
+        ASSERT_NE(other, nullptr);
+        XDestroyWindow(other, Window(strtoul(window.c_str(), nullptr, 10)));
+        XCloseDisplay(other);
 
-    int signal = 0;
-    EXPECT_EQ(waitGame(game_, 60, &signal), 1) << "signal " << signal << "\n" << errors();
-    const std::string err = errors();
-    EXPECT_EQ(err.find("vorhalt: the display went away\n"),
-              err.rfind("vorhalt: the display went away\n"));
-    EXPECT_TRUE(has(err, "vorhalt: the display went away\n")) << err;
-    EXPECT_FALSE(has(err, "X Error") || has(err, "BadDrawable") || has(err, "BadWindow")) << err;
-    EXPECT_NE(inodeOf(state()), before) << "state.dat was not saved";
-    EXPECT_EQ(readWholeFile(state()), OldState);
-    const unsigned long taken = framesTaken();
-    EXPECT_GE(taken, 10u);
-    EXPECT_GE(expectWholeShots(), taken);
+        int signal = 0;
+        EXPECT_EQ(waitGame(game_, 60, &signal), 1) << "signal " << signal << "\n" << errors();
+        const std::string err = errors();
+        EXPECT_EQ(err.find("vorhalt: the display went away\n"),
+                  err.rfind("vorhalt: the display went away\n"));
+        EXPECT_TRUE(has(err, "vorhalt: the display went away\n")) << err;
+        EXPECT_FALSE(has(err, "X Error") || has(err, "BadDrawable") || has(err, "BadWindow"))
+            << err;
+        EXPECT_NE(inodeOf(state()), before) << "state.dat was not saved";
+        EXPECT_EQ(readWholeFile(state()), OldState);
+        if (installed) {
+            EXPECT_GE(expectWholeShots(dir_ + "/home/Pictures/Vorhalt"), 10u);
+        } else {
+            const unsigned long taken = framesTaken();
+            EXPECT_GE(taken, 10u);
+            EXPECT_GE(expectWholeShots(), taken);
+        }
+    }
 }
 
 // A display of the test's own, to take away: its number, or "".
