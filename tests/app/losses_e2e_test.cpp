@@ -25,8 +25,11 @@ namespace {
 const std::string OldState("\x02\x07\x00\x00\x00", 5); // window, high resolution kept, city 7
 const std::string StandIn =
     "LD_PRELOAD=" + std::string(VORHALT_BINARY_DIR) + "/libvorhalt_timing_stand_in.so";
-// A sanitizer build's game wants its runtime first; the stand-in is plain.
-const std::string AnyLinkOrder = "ASAN_OPTIONS=verify_asan_link_order=0";
+// A sanitizer build's game wants its runtime loaded before the stand-in.
+const std::string AnyLinkOrder =
+    "ASAN_OPTIONS=" +
+    (getenv("ASAN_OPTIONS") ? std::string(getenv("ASAN_OPTIONS")) + ":" : std::string()) +
+    "verify_asan_link_order=0";
 constexpr long ShotSize = 1078 + 640 * 480;
 
 ino_t inodeOf(const std::string& path) {
