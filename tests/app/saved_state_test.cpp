@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -98,6 +99,9 @@ TEST_F(SavedStateTest, LoadTakesWhatTheFileCanSupply) {
          false,
          0x12345678},
         {"negative city taken as is", true, {0x00, 0xFF, 0xFF, 0xFF, 0xFF}, false, false, -1},
+        // The title then reads "Highest city reached: -2147483648"; the first
+        // city played raises it, and until then it is saved back as it is.
+        {"lowest city taken as is", true, {0x00, 0, 0, 0, 0x80}, false, false, INT32_MIN},
         {"zero city taken as is", true, {0x00, 0, 0, 0, 0}, false, false, 0},
         {"bytes after the fifth ignored", true, {0x01, 3, 0, 0, 0, 0xFF, 0xFF}, true, false, 3},
     };
@@ -126,6 +130,7 @@ TEST_F(SavedStateTest, SaveWritesFiveBytesAndNothingElse) {
         {false, true, 7, {0x02, 7, 0, 0, 0}},
         {true, true, 0x01020304, {0x03, 4, 3, 2, 1}},
         {false, false, -2, {0x00, 0xFE, 0xFF, 0xFF, 0xFF}},
+        {false, false, INT32_MIN, {0x00, 0, 0, 0, 0x80}},
     };
     writeFile(Bytes(300, 0xAA)); // a longer old file is replaced, not overwritten in part
     for (const auto& c : cases) {
