@@ -1,3 +1,4 @@
+// The POSIX version of the game's operating system calls.
 #include "platform/system.h"
 
 #include <cerrno>
@@ -99,16 +100,15 @@ FileWrite rewriteInPlace(const std::string& target, const unsigned char* bytes, 
     return ok ? FileWrite::InPlace : FileWrite::Failed;
 }
 
-// A rename is on disk only once its directory is: after a power cut the
-// old file could come back without this (and storage that is synced
-// only on request, as in a browser, would never keep the new name).
-void syncDirectoryOf(const std::string& target) {
-    const size_t slash = target.rfind('/');
-    const std::string dir =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+// The rename itself lasts only once the directory holding it is synced
+// (in the browser, that sync is what stores the directory). Best effort:
+// the file is replaced either way, and the old or the new one survives.
+void syncDirectoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return; // the new file is in place all the same
+        return;
     if (fsync(fd) != 0) {
     }
     close(fd);

@@ -1,3 +1,4 @@
+// CTest labels: linux game
 // The real game, started as a player starts it, at the moments where a
 // player's data used to get lost: a signal at any moment of the start, a
 // signal the game was started to ignore, a second signal, the game's window

@@ -40,7 +40,14 @@ async function captureFrame(page, minCounter, timeoutMs = 10000) {
       clearTimeout(timer);
       p.onPresent.splice(p.onPresent.indexOf(hook), 1);
       const { width, height } = ctx.canvas;
-      const data = ctx.getImageData(0, 0, width, height).data;
+      // Read through a copy made for reading, so the game's own canvas is
+      // never read back (Chromium warns when a canvas is read repeatedly).
+      const copy = document.createElement('canvas');
+      copy.width = width;
+      copy.height = height;
+      const reader = copy.getContext('2d', { willReadFrequently: true });
+      reader.drawImage(ctx.canvas, 0, 0);
+      const data = reader.getImageData(0, 0, width, height).data;
       let s = '';
       for (let i = 0; i < data.length; i += 0x8000) {
         s += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));

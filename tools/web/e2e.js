@@ -174,6 +174,14 @@ async function openGame(browser, url, problems) {
   });
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
   page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()}`));
+  // Game keys the browser still acted on while the game ran.
+  await page.evaluateOnNewDocument(() => {
+    window.keysLeftToBrowser = [];
+    window.addEventListener('keydown', (e) => {
+      const p = window.vorhaltPage;
+      if (p && p.state === 'running' && !e.defaultPrevented) window.keysLeftToBrowser.push(e.code);
+    });
+  });
   await page.goto(url);
   return page;
 }
@@ -245,6 +253,31 @@ async function main() {
     m = matchNative(shot, 'city', 0, 99);
     check(m.bad === 0, `Space starts a game: the banner of city 1 (update ${m.frame}, ${m.bad} pixels differ)`);
 
+    // The cursor keys steer the game, not the page.
+    for (const k of ['ArrowDown', 'ArrowDown', 'ArrowRight', 'ArrowUp', 'ArrowLeft']) await hold(page, k, 30);
+    check(await page.evaluate(() => window.scrollY === 0 && window.keysLeftToBrowser.length === 0),
+      `game keys do nothing in the page (scrolled to ${await page.evaluate(() => window.scrollY)}; ` +
+      `left to the browser: ${await page.evaluate(() => window.keysLeftToBrowser.join(' ') || 'none')})`);
+
+    // A held key is let go when the page loses focus, as the game polls it.
+    await page.evaluate(() => {
+      const host = window.vorhaltPage.host;
+      const copy = host.copyKeys;
+      host.copyKeys = (ptr) => {
+        copy(ptr);
+        window.polledLeft = window.vorhaltPage.module.HEAPU8[ptr + 82];
+      };
+    });
+    await page.keyboard.down('ArrowLeft');
+    await sleep(100);
+    const heldBefore = await page.evaluate(() => window.polledLeft);
+    await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+    await sleep(100);
+    const heldAfter = await page.evaluate(() => window.polledLeft);
+    await page.keyboard.up('ArrowLeft');
+    check(heldBefore === 1 && heldAfter === 0,
+      `a held key is released when the page loses focus (before ${heldBefore}, after ${heldAfter})`);
+
     // F12 briefly: separate BMP downloads with the game's palette.
     const palette = nativeFrames('controls', 640, 480, 0, 0, 0).palette;
     await hold(page, 'F12', 60);
@@ -288,7 +321,7 @@ print(len(names), names[0], names[-1])`, path.join(downloads, zip)], { stdio: 'p
     check((await canvasSize(page)) === '1024x768' && (await isFullScreen(page)),
       `F2 in full screen gives 1024x768 (${await canvasSize(page)})`);
     // The browser leaving full screen by itself (as on Escape): the game follows.
-    await page.evaluate(() => document.exitFullscreen());
+    await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
     await waitFor(page, () => document.querySelector('canvas').width === 640, null, 3000);
     check((await canvasSize(page)) === '640x480' && !(await isFullScreen(page)),
       `leaving full screen from the browser takes the game to its 640x480 window (${await canvasSize(page)})`);
@@ -321,6 +354,10 @@ print(len(names), names[0], names[-1])`, path.join(downloads, zip)], { stdio: 'p
     await waitFor(page, () => document.querySelector('canvas').width === 1024, null, 3000);
     check((await canvasSize(page)) === (state && state[0] === 3 ? '1024x768' : '640x480'),
       `state.dat survives the reload: the game starts at ${await canvasSize(page)}`);
+    shot = await captureFrame(page, 30);
+    m = matchNative(shot, 'title', Math.max(shot.counter - 3, 0), shot.counter + 3, 1);
+    check(m.bad === 0, `the title at ${shot.width}x${shot.height}, counter ${shot.counter}, is Linux's frame ` +
+      `${m.frame} (${m.bad} pixels differ)`);
     await page.close();
 
     await failurePages(browser, server.url);
