@@ -1,10 +1,10 @@
-// CTest labels: linux game
 // The real game, started as a player starts it, at the moments where a
 // player's data used to get lost: a signal at any moment of the start, a
 // signal the game was started to ignore, a second signal, the game's window
 // destroyed by another client and the X server going away while the
 // screenshot writer is behind. Signal timings and a slow disk come from a
 // stand-in loaded into the game (tests/support/preload).
+// CTest labels: linux game
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
