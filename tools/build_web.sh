@@ -2,7 +2,6 @@
 # Builds the browser release on Debian 12:
 #     tools/build_web.sh           -> build-web/site/ and build-web/vorhalt-<version>-web.zip
 #     tools/build_web.sh --tests   the same, plus the test programs (build-web/cmake/web_*_tests.js)
-#                                  and frame_timing.js/.wasm for tools/web/measure.js
 # Installs Debian's Emscripten (nothing else is downloaded: no ports), builds
 # the game with CMake through emcmake into build-web/cmake/, and puts the page
 # (web/), the game's vorhalt.js and vorhalt.wasm, the sounds and LICENSE into
@@ -34,7 +33,7 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 emcmake cmake -S "$repo" -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release -DVORHALT_TESTS=$tests \
     "${launcher[@]}" >/dev/null
 targets=(vorhalt)
-$with_tests && targets+=(web_render_tests web_world_tests web_screens_tests web_app_tests web_platform_tests frame_timing)
+$with_tests && targets+=(web_render_tests web_world_tests web_screens_tests web_app_tests web_platform_tests)
 cmake --build "$out/cmake" -j "$(nproc)" --target "${targets[@]}"
 
 # The release's version is the Debian package's, without the Debian revision.

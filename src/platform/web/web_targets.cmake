@@ -14,13 +14,14 @@ target_link_libraries(vorhalt PRIVATE vorhalt_core)
 target_link_options(vorhalt PRIVATE ${VORHALT_WEB_GAME_LINK})
 set_property(TARGET vorhalt APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/pre.js)
 
-# Draw + present of the heaviest frame (tools/frame_timing.cpp), a module
-# shaped like the game's so that the page runs it in the game's place
-# (tools/web/measure.js).
-add_executable(frame_timing ${CMAKE_SOURCE_DIR}/tools/frame_timing.cpp ${VORHALT_FRAME_TIMING_SCENE})
+# Draw + present of the heaviest frame through the page, put in place of the
+# game by tools/web/measure.js; built only when asked for.
+add_executable(frame_timing EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/frame_timing.cpp
+                                            ${VORHALT_FRAME_TIMING_SCENE})
 target_include_directories(frame_timing PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(frame_timing PRIVATE vorhalt_core)
-target_link_options(frame_timing PRIVATE ${VORHALT_WEB_GAME_LINK})
+# The page's storage set-up (pre.js) needs the file system this program has no use for.
+target_link_options(frame_timing PRIVATE ${VORHALT_WEB_GAME_LINK} -sFORCE_FILESYSTEM=1)
 
 if(NOT VORHALT_TESTS)
   return()
