@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "support/shot_fixtures.h"
+#include "support/allegro_env.h"
 
 namespace {
 
@@ -96,9 +96,12 @@ TEST(AllegroFloatMatrices, SameBitsAsTheLibrary) {
 // the destination's clipping rectangle, the rest untouched.
 TEST(AllegroBitmaps, BlitClipsToBothBitmaps) {
     ASSERT_TRUE(startAllegroWithoutDisplay());
-    BITMAP* src = patternFrame(8, 6);
+    BITMAP* src = create_bitmap_ex(8, 8, 6);
     BITMAP* dst = create_bitmap_ex(8, 10, 9);
     ASSERT_TRUE(src && dst);
+    for (int y = 0; y < src->h; y++)
+        for (int x = 0; x < src->w; x++)
+            putpixel(src, x, y, 1 + x + y * src->w); // every pixel its own, none 255
     const struct {
         int sx, sy, dx, dy, w, h;
     } cases[] = {

@@ -1,6 +1,9 @@
 // The tests' Allegro window and bitmaps.
 #include "support/allegro_env.h"
 
+#include <cerrno>
+#include <cstdlib>
+
 namespace {
 bool gAllegroUp = false;
 int gModeW = 0, gModeH = 0;
@@ -30,4 +33,9 @@ BITMAP* createTestBitmap(int width, int height) {
     if (b)
         clear_bitmap(b);
     return b;
+}
+
+bool startAllegroWithoutDisplay() {
+    static bool started = install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
+    return started;
 }

@@ -8,11 +8,6 @@
 
 #include "support/temp_files.h"
 
-bool startAllegroWithoutDisplay() {
-    static bool started = install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
-    return started;
-}
-
 BITMAP* patternFrame(int w, int h) {
     BITMAP* b = create_bitmap_ex(8, w, h);
     if (b)

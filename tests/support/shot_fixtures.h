@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-// Allegro's file and bitmap functions need the library up; no display is.
-bool startAllegroWithoutDisplay();
+#include "support/allegro_env.h" // startAllegroWithoutDisplay
 
 // An 8-bit frame whose pixels take every value, rows and columns told apart;
 // the caller destroys it.
