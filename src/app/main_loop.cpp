@@ -9,7 +9,7 @@
 #include "app/screen_stack.h"
 #include "platform/display.h"
 #include "platform/palette.h"
-#include "platform/screenshot.h"
+#include "platform/shot_writer.h"
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "render/glow_line.h"
@@ -116,7 +116,7 @@ bool runPassWork(LoopState& s) {
         top->draw();
         releaseTarget();
         if (key[KEY_F12] || key[KEY_F1])
-            takeScreenshot(s.palette);
+            takeScreenshot(gDrawTarget, s.palette);
         presentFrame();
     }
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "app/main_loop.h"
-#include "platform/screenshot.h"
+#include "platform/shot_writer.h"
 #include "platform/system.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "app/main_loop.h"
 #include "app/run_stats.h"
-#include "platform/screenshot.h"
+#include "platform/shot_writer.h"
 #include "support/game_process.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // file behind. Screenshots go beside the
 // executable, so the test copies this program into a scratch directory and
 // runs the copy, which takes the shots and exits.
-#include "platform/screenshot.h"
+#include "platform/shot_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/display.h"
 #include "support/allegro_env.h"
 #include "support/game_process.h"
 
@@ -70,7 +69,6 @@ int takeShotsInChild() {
         _exit(4);
     for (int y = 0; y < 480; ++y)
         frame->line[y][y] = 63;
-    gDrawTarget = frame;
     PALETTE pal;
     for (int i = 0; i < 256; ++i)
         pal[i].r = pal[i].g = pal[i].b = i & 63;
@@ -81,16 +79,16 @@ int takeShotsInChild() {
         rlimit small{Limit, r.rlim_max};
         setrlimit(RLIMIT_FSIZE, &small);
         gCountWrites = true;
-        takeScreenshot(pal);
-        takeScreenshot(pal);
+        takeScreenshot(frame, pal);
+        takeScreenshot(frame, pal);
         finishScreenshots();
         gCountWrites = false;
         setrlimit(RLIMIT_FSIZE, &r);
         if (gWrites > 2 * WritesPerFailedShot)
             _exit(5);
-        takeScreenshot(pal);
+        takeScreenshot(frame, pal);
     } else {
-        takeScreenshot(pal);
+        takeScreenshot(frame, pal);
     }
     finishScreenshots();
     _exit(0);
