@@ -98,6 +98,43 @@
     return parts.concat(central, [new Uint8Array(end.buffer)]);
   }
 
+  // ---- frames --------------------------------------------------------------
+
+  const littleEndian = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+
+  // Palette indices to canvas pixels through a table of 32-bit colours. It
+  // keeps the indices it last converted, four to a word, and leaves the
+  // pixels of unchanged words as they are: most of a frame of lines on black
+  // stays the same from one frame to the next.
+  function createFrameConverter() {
+    let shown = null;
+    return {
+      // The next frame is converted whole (new colours or a new canvas).
+      reset() {
+        shown = null;
+      },
+      convert(buffer, ptr, count, dst, table) {
+        const byWords = littleEndian && (ptr & 3) === 0 && (count & 3) === 0;
+        if (byWords && shown && shown.length === count >> 2) {
+          const src = new Uint32Array(buffer, ptr, count >> 2);
+          for (let i = 0, j = 0, n = src.length; i < n; i++, j += 4) {
+            const v = src[i];
+            if (v === shown[i]) continue;
+            shown[i] = v;
+            dst[j] = table[v & 255];
+            dst[j + 1] = table[(v >>> 8) & 255];
+            dst[j + 2] = table[(v >>> 16) & 255];
+            dst[j + 3] = table[v >>> 24];
+          }
+          return;
+        }
+        const src = new Uint8Array(buffer, ptr, count);
+        for (let i = 0; i < count; i++) dst[i] = table[src[i]];
+        if (byWords) shown = new Uint32Array(buffer.slice(ptr, ptr + count));
+      },
+    };
+  }
+
   // ---- keys --------------------------------------------------------------
 
   // Key state as the game polls it. A key pressed and released between two
@@ -175,7 +212,9 @@
   }
 
   if (typeof module !== 'undefined' && module.exports) {
-    module.exports = { crc32, zipParts, createKeyboard, createShotCollector, batchName, ScanCodes };
+    module.exports = {
+      crc32, zipParts, createKeyboard, createShotCollector, batchName, createFrameConverter, ScanCodes,
+    };
   }
   if (typeof document === 'undefined') return;
 
@@ -249,10 +288,10 @@
 
   // ---- display ----
 
-  let lut = new Uint32Array(256);
+  const lut = new Uint32Array(256);
   let image = null;
   let pixels = null;
-  const littleEndian = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+  const converter = createFrameConverter();
 
   function heap() {
     return mod.HEAPU8; // memory may grow: never keep this view
@@ -273,6 +312,7 @@
     if (!image || image.width !== width || image.height !== height) {
       image = ctx.createImageData(width, height);
       pixels = new Uint32Array(image.data.buffer);
+      converter.reset();
     }
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
@@ -310,15 +350,13 @@
           ? ((0xff << 24) | (b << 16) | (g << 8) | r) >>> 0
           : ((r << 24) | (g << 16) | (b << 8) | 0xff) >>> 0;
       }
+      converter.reset();
     },
 
     present(ptr, width, height, frameCounter) {
       const t0 = performance.now();
       ensureImage(width, height);
-      const src = heap().subarray(ptr, ptr + width * height);
-      const dst = pixels;
-      const table = lut;
-      for (let i = 0, n = src.length; i < n; i++) dst[i] = table[src[i]];
+      converter.convert(heap().buffer, ptr, width * height, pixels, lut);
       ctx.putImageData(image, 0, 0);
       page.presentMs += performance.now() - t0;
       if (page.frames++ === 0) page.firstFrameAt = performance.now();

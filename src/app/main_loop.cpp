@@ -1,3 +1,4 @@
+// Start-up, the pass of the 50 Hz loop and its pacing, and shutdown.
 #include "app/main_loop.h"
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include "app/run_stats.h"
 #include "app/saved_state.h"
 #include "app/screen_stack.h"
+#include "app/state_keeper.h"
 #include "platform/display.h"
 #include "platform/palette.h"
 #include "platform/shot_writer.h"
@@ -20,7 +22,6 @@
 #include "world/random.h"
 
 std::atomic<int32_t> gTickCount{0};
-uint32_t gFrameCounter = 0;
 std::atomic<bool> gQuitRequested{false};
 
 // Runs on Allegro's timer thread: one atomic add, nothing else.
@@ -85,22 +86,27 @@ bool applyDisplayMode(LoopState& s) {
     return false;
 }
 
-bool runPassWork(LoopState& s) {
-    Screen* top = topScreen();
-    if (!top)
-        return false;
+Transition updateScreens(LoopState& s) {
     beginScreenUpdate();
-    Transition code = top->update();
+    const Transition code = topScreen()->update();
+    Transition applied = code;
 
     bool esc = key[KEY_ESC] != 0;
     if (esc && !s.prevEsc) {
         unwindToBottom();
-        code = TransPop;
+        applied = TransPop;
     }
     s.prevEsc = esc;
 
-    applyTransition(code);
-    top = topScreen();
+    applyTransition(applied);
+    return code;
+}
+
+bool runPassWork(LoopState& s) {
+    if (!topScreen())
+        return false;
+    updateScreens(s);
+    Screen* top = topScreen();
     if (!top)
         return false;
 
@@ -146,6 +152,7 @@ bool runLoop(LoopState& s) {
         pacePass(s, rest);
         gFrameCounter++;
         recordPass(drawing);
+        keepStateSaved(s.fullScreen, s.highRes);
         if (gQuitRequested.load())
             return false;
     }

@@ -1,3 +1,4 @@
+// The measurement variant's pass-count line, rewritten in place.
 #include "app/run_stats.h"
 
 #include <chrono>

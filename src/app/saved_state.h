@@ -4,6 +4,10 @@
 
 extern int32_t gHighestCity;
 
+constexpr int StateFileSize = 5;
+// The file's bytes for this display mode and gHighestCity.
+void encodeState(bool fullScreen, bool highRes, unsigned char bytes[StateFileSize]);
+
 // Reads "state.dat" in the current directory; missing parts keep the
 // defaults, and so does anything but a regular file.
 void loadState(bool& fullScreen, bool& highRes);

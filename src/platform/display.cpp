@@ -1,3 +1,4 @@
+// Display modes, the pages drawn into, presenting and noticing the display's loss.
 #include "platform/display.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The POSIX version of the game's operating system calls.
 #include "platform/system.h"
 
 #include <cerrno>
@@ -94,6 +95,20 @@ FileWrite rewriteInPlace(const std::string& target, const unsigned char* bytes, 
     return ok ? FileWrite::InPlace : FileWrite::Failed;
 }
 
+// The rename itself lasts only once the directory holding it is synced
+// (in the browser, that sync is what stores the directory). Best effort:
+// the file is replaced either way, and the old or the new one survives.
+void syncDirectoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (fsync(fd) != 0) {
+    }
+    close(fd);
+}
+
 } // namespace
 
 // The new contents go to a temporary file beside the target that is synced
@@ -136,6 +151,7 @@ FileWrite replaceFile(const char* path, const unsigned char* bytes, size_t lengt
         unlink(temp.c_str());
         return FileWrite::Failed;
     }
+    syncDirectoryOf(target);
     return FileWrite::Replaced;
 }
 

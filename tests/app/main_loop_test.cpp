@@ -1,3 +1,4 @@
+// The loop's pacing, one pass's work and the display keys.
 #include "app/main_loop.h"
 
 #include <gtest/gtest.h>

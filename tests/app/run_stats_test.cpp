@@ -1,6 +1,7 @@
 // The optional pass counts behind VORHALT_STATS: the line is rewritten in
 // place after every pass, the measurement variant writes it, and the
 // players' executable ignores the variable.
+// CTest labels: linux game
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -7,6 +7,7 @@
 // The calls are intercepted by defining open, write, fsync, close, rename and
 // unlink in this test program: the linker binds the game's calls to these,
 // which pass every call on to the C library unless a fault is armed.
+// CTest labels: linux
 #include "app/saved_state.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// state.dat's five bytes: what a load takes from a file, how a save replaces it.
+// CTest labels: linux
 #include "app/saved_state.h"
 
 #include <gtest/gtest.h>

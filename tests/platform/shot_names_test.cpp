@@ -1,4 +1,5 @@
 // The first free shot name in a directory, watched or listed every time.
+// CTest labels: linux
 #include "platform/shot_names.h"
 
 #include <gtest/gtest.h>

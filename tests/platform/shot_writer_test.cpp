@@ -1,5 +1,6 @@
 // Shots taken through the desktop's writer: where they go, what a failure
 // prints, and a recording faster than the disk.
+// CTest labels: linux
 #include "platform/shot_writer.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The quit signals: the first one only sets the flag, another ends the
 // process; each case runs in a child process of its own.
+// CTest labels: linux
 #include "platform/system.h"
 
 #include <gtest/gtest.h>

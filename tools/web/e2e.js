@@ -354,6 +354,10 @@ print(len(names), names[0], names[-1])`, path.join(downloads, zip)], { stdio: 'p
     await waitFor(page, () => document.querySelector('canvas').width === 1024, null, 3000);
     check((await canvasSize(page)) === (state && state[0] === 3 ? '1024x768' : '640x480'),
       `state.dat survives the reload: the game starts at ${await canvasSize(page)}`);
+    shot = await captureFrame(page, 30);
+    m = matchNative(shot, 'title', Math.max(shot.counter - 3, 0), shot.counter + 3, 1);
+    check(m.bad === 0, `the title at ${shot.width}x${shot.height}, counter ${shot.counter}, is Linux's frame ` +
+      `${m.frame} (${m.bad} pixels differ)`);
     await page.close();
 
     await failurePages(browser, server.url);

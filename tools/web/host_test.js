@@ -8,7 +8,9 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
-const { crc32, zipParts, createKeyboard, createShotCollector, batchName } = require('../../web/host.js');
+const {
+  crc32, zipParts, createKeyboard, createShotCollector, batchName, createFrameConverter,
+} = require('../../web/host.js');
 
 test('crc32 gives the standard check values', () => {
   const bytes = (s) => new TextEncoder().encode(s);
@@ -96,4 +98,38 @@ test('shots of one hold are held up to the bound; past it they are refused and c
   assert.deepStrictEqual(batches, [{ names: ['shot0000.bmp', 'shot0001.bmp', 'shot0003.bmp'], lost: 1 }]);
   // The bound is per hold: after delivery there is room again.
   assert.strictEqual(c.add('shot0004.bmp', new Uint8Array(2500)), 1);
+});
+
+test('frames converted by changed words equal a whole conversion, through resets and odd places', () => {
+  const table = new Uint32Array(256).map((_, i) => (0xff000000 | (i * 0x010203)) >>> 0);
+  const count = 64 * 48;
+  const memory = new ArrayBuffer(4 * count);
+  const heap = new Uint8Array(memory);
+  const dst = new Uint32Array(count);
+  const c = createFrameConverter();
+  let seed = 1;
+  const random = () => (seed = (seed * 1103515245 + 12345) >>> 0) >>> 16;
+  const whole = (ptr, n, t) => Array.from(heap.subarray(ptr, ptr + n), (v) => t[v]);
+  for (let frame = 0; frame < 12; frame++) {
+    // Mostly black, a few lit runs that move; sometimes no change at all.
+    if (frame !== 5 && frame !== 8) {
+      heap.fill(0, 0, count);
+      for (let k = 0; k < 40; k++) heap.fill(random() & 255, random() % count, random() % count + 3);
+      heap.fill(7, 100, 200);
+    }
+    if (frame === 8) {
+      table[7] ^= 0x00ffffff; // new colours for the same frame: it must be converted whole
+      c.reset();
+    }
+    c.convert(memory, 0, count, dst, table);
+    assert.deepStrictEqual(Array.from(dst), whole(0, count, table), `frame ${frame}`);
+  }
+  // Unaligned and odd-sized frames take the plain path.
+  for (const [ptr, n] of [[1, count], [0, count - 1]]) {
+    const out = new Uint32Array(n);
+    c.reset();
+    c.convert(memory, ptr, n, out, table);
+    c.convert(memory, ptr, n, out, table);
+    assert.deepStrictEqual(Array.from(out), whole(ptr, n, table));
+  }
 });

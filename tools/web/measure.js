@@ -9,19 +9,57 @@
 //   - the page's present (palette lookup + putImageData) per frame at
 //     640x480 and 1024x768 in the running game, for the 2D context as the
 //     page makes it and with willReadFrequently (a CPU-side canvas).
-// Usage: node measure.js SITE_DIR [SECONDS]   (default 60)
+//   - draw + present of the heaviest frame (tools/frame_timing.cpp) in the
+//     page against the same program natively, run in turn, as a ratio.
+// Usage: node measure.js SITE_DIR [SECONDS] [TIMING_DIR NATIVE_TIMING]
+//   SECONDS        of the F12 run (default 60)
+//   TIMING_DIR     holds frame_timing.js/.wasm, the web build of the timing
+//                  program, put in the page in place of the game
+//   NATIVE_TIMING  the native frame_timing (needs an X display)
 'use strict';
 const fs = require('fs');
 const { serve } = require('./serve');
 const { launch, tempDir } = require('./browser');
 
-const [siteDir, secondsArg] = process.argv.slice(2);
+const [siteDir, secondsArg, timingDir, nativeTiming] = process.argv.slice(2);
 const seconds = Number(secondsArg || 60);
 if (!siteDir) {
   console.error('usage: node measure.js SITE_DIR [SECONDS]');
   process.exit(2);
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The timing program's lines, run in the page in place of the game.
+async function browserTiming(browser, url) {
+  const page = await browser.newPage();
+  const lines = [];
+  page.on('console', (m) => {
+    if (m.text().startsWith('frame_timing')) lines.push(m.text());
+  });
+  await page.setRequestInterception(true);
+  page.on('request', (r) => {
+    const name = new URL(r.url()).pathname.split('/').pop();
+    if (name === 'vorhalt.js' || name === 'vorhalt.wasm') {
+      const file = `${timingDir}/frame_timing${name.slice(7)}`;
+      r.respond({ status: 200, contentType: name.endsWith('.js') ? 'text/javascript' : 'application/wasm',
+        body: fs.readFileSync(file) });
+    } else {
+      r.continue();
+    }
+  });
+  await page.goto(url);
+  await page.waitForFunction(() => window.vorhaltPage.state === 'ready', { timeout: 30000 });
+  await page.keyboard.press('Space');
+  const end = Date.now() + 120000;
+  while (lines.length < 2 && Date.now() < end) await sleep(200);
+  await page.close();
+  return lines;
+}
+
+function msOf(line) {
+  const m = /(\d+x\d+): ([\d.]+) ms/.exec(line || '');
+  return m ? { size: m[1], ms: Number(m[2]) } : null;
+}
 
 async function started(browser, url, { cpuCanvas = false } = {}) {
   const page = await browser.newPage();
@@ -102,6 +140,24 @@ async function main() {
     console.log(`updates per second over ${seconds} s with F12 held: ${rate.toFixed(2)}`);
     console.log(`shots delivered: ${files.join(', ') || 'none'}${notice ? `; page said: ${notice}` : ''}`);
     await page.close();
+
+    if (timingDir && nativeTiming) {
+      const { execFileSync } = require('child_process');
+      for (let round = 1; round <= 2; round++) {
+        const native = execFileSync(nativeTiming, ['100']).toString().trim().split('\n');
+        const web = await browserTiming(browser, server.url);
+        for (let i = 0; i < 2; i++) {
+          const n = msOf(native[i]), w = msOf(web[i]);
+          if (!n || !w) {
+            console.log(`timing round ${round}: missing figures (native: ${native[i]}; browser: ${web[i]})`);
+            continue;
+          }
+          console.log(`heaviest frame, draw + present, round ${round}, ${n.size}: browser ${w.ms.toFixed(3)} ms, ` +
+            `native ${n.ms.toFixed(3)} ms, ratio ${(w.ms / n.ms).toFixed(2)}; ` +
+            `${(w.ms / 20 * 100).toFixed(1)}% of the 20 ms update`);
+        }
+      }
+    }
 
     for (const cpuCanvas of [false, true]) {
       const f = await presentFigures(browser, server.url, cpuCanvas);
