@@ -37,10 +37,13 @@ void onCloseButton() {
 
 static LoopState* gRunning = nullptr; // the loop's state while runGame runs
 
-// The display is gone and the process with it: keep what the player has.
+// The display or the window is gone and the process with it: keep what the
+// player has, the state and every frame already taken (the writer needs no
+// display).
 static void saveBeforeDisplayLoss() {
     if (gRunning)
         saveState(gRunning->fullScreen, gRunning->highRes);
+    finishScreenshots();
 }
 
 static Screen* createBottomScreen() {
@@ -169,10 +172,15 @@ void shutDown(LoopState& s, bool stackEmptied) {
 }
 
 int runGame(const GameBuild& build) {
+    // Allegro's start puts in handlers of its own that end the game without
+    // saving (or abort it); a quit signal waits until they are replaced.
+    holdQuitSignals();
+    gRunning = nullptr;
     nameGameWindow();
     // Without a display Allegro 4 fails here and crashes in the next call,
     // so this is the one failure that stops the program.
     if (allegro_init() != 0) {
+        releaseQuitSignals();
         fprintf(stderr,
                 "vorhalt: cannot initialise Allegro: %s. A graphical display is needed (is "
                 "DISPLAY set?)\n",
@@ -182,15 +190,18 @@ int runGame(const GameBuild& build) {
     titleGameWindow();
     install_keyboard();
     install_timer();
-    // After Allegro's own handlers, which would end the game without saving.
-    installQuitSignals(&gQuitRequested);
+    // Nothing to save yet: a signal now ends the game as it would any program.
+    releaseQuitSignals();
     seedRandom(uint32_t(time(nullptr)));
     initScreenshots(build.installed ? ShotPlacePictures : ShotPlaceBeside);
 
     static LoopState s; // holds the palette; kept off the stack
-    gRunning = &s;
     watchDisplayLoss(saveBeforeDisplayLoss);
     loadState(s.fullScreen, s.highRes);
+    // From here on the game can save what it has read: a signal is a quit
+    // request, and a display that goes away costs nothing.
+    gRunning = &s;
+    installQuitSignals(&gQuitRequested);
     applyDisplayMode(s);
     initMatrixStack();
     initSounds();

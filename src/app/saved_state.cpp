@@ -1,6 +1,9 @@
 // Loading and saving the five bytes of state.dat.
 #include "app/saved_state.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "platform/system.h"
@@ -40,5 +43,11 @@ bool saveState(bool fullScreen, bool highRes) {
     unsigned char bytes[StateFileSize];
     encodeState(fullScreen, highRes, bytes);
     FileWrite result = replaceFile(StateFile, bytes, sizeof bytes);
+    // Said once: the display-loss handler may save again after shutdown did.
+    static bool lastFailed = false;
+    if (result == FileWrite::Failed && !lastFailed)
+        fprintf(stderr, "vorhalt: state.dat not saved (%s)\n", strerror(errno));
+    if (result != FileWrite::LeftAlone)
+        lastFailed = result == FileWrite::Failed;
     return result == FileWrite::Replaced || result == FileWrite::InPlace;
 }

@@ -12,6 +12,7 @@ void encodeState(bool fullScreen, bool highRes, unsigned char bytes[StateFileSiz
 // defaults, and so does anything but a regular file.
 void loadState(bool& fullScreen, bool& highRes);
 // Writes "state.dat" without ever tearing it (see replaceFile). Returns false
-// when it was not written: a failure, or a file left alone because it is not
-// a regular file or the player may not write it.
+// when it was not written: a failure (its cause goes to stderr, though not
+// for a failure right after another), or a file left alone because it is not a regular file or the
+// player may not read or write it.
 bool saveState(bool fullScreen, bool highRes);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/system.h"
 
@@ -73,27 +74,60 @@ std::string ShotDir::osPath() const {
     return path.size() > 1 ? path.substr(0, path.size() - 1) : path;
 }
 
+namespace {
+
+// The name a shot is written under before it takes its own; it carries the
+// writer's process id, so that the next start can tell the leftover of a
+// killed game from a file another game is writing.
+std::string temporaryShotName(long pid) {
+    return "shot-" + std::to_string(pid) + ".tmp";
+}
+
+// The process id in a temporary shot's name, else 0.
+long temporaryShotPid(const char* name) {
+    if (strncmp(name, "shot-", 5) != 0)
+        return 0;
+    long pid = 0;
+    const char* p = name + 5;
+    for (; *p >= '0' && *p <= '9' && pid < 100000000; p++)
+        pid = pid * 10 + (*p - '0');
+    return p > name + 5 && strcmp(p, ".tmp") == 0 ? pid : 0;
+}
+
+// Gives the whole file at temp the directory's first free shot name, one
+// that nothing has taken meanwhile (shot9999.bmp again when all are
+// taken): 0, or the errno of the failure.
+int placeShot(ShotDir& d, const std::string& temp) {
+    for (int attempt = 0; attempt <= ShotNames; attempt++) {
+        int n = firstFreeShot(d);
+        if (n < 0) // all taken
+            return moveOverName(temp.c_str(), (d.path + shotFileName(ShotNames - 1)).c_str())
+                       ? 0
+                       : errno;
+        if (moveToNewName(temp.c_str(), (d.path + shotFileName(n)).c_str())) {
+            d.set(n, true);
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+        d.set(n, true); // taken since the directory was last read: theirs
+    }
+    return EEXIST;
+}
+
+} // namespace
+
 int saveShotIn(ShotDir& d, const unsigned char* bytes, size_t size) {
+    const std::string temp = d.path + temporaryShotName(processId());
     for (int tries = 0; tries < 2; tries++) {
         if (d.create && !d.ready) {
             if (!makeDirectories(d.osPath(), d.mode))
                 return errno;
             d.ready = true;
         }
-        int fd = -1, n = 0;
-        std::string path;
-        for (int attempt = 0; attempt <= ShotNames && fd < 0; attempt++) {
-            n = firstFreeShot(d);
-            bool overwrite = n < 0; // all taken: shot9999.bmp again
-            if (overwrite)
-                n = ShotNames - 1;
-            path = d.path + shotFileName(n);
-            fd = openShotFile(path.c_str(), overwrite);
-            if (fd < 0 && errno == EEXIST && !overwrite)
-                d.set(n, true); // taken since the directory was last read
-            else if (fd < 0)
-                break;
-        }
+        // Written whole under a name of its own first: no shot's name ever
+        // shows a part of a file, whatever ends the game or fills the disk.
+        int fd = openShotFile(temp.c_str(), true);
         if (fd < 0) {
             int err = errno;
             if (err == ENOENT && d.create) {
@@ -104,15 +138,27 @@ int saveShotIn(ShotDir& d, const unsigned char* bytes, size_t size) {
             }
             return err;
         }
-        d.set(n, true);
-        if (writeAndClose(fd, bytes, size))
-            return 0;
-        int err = errno;
-        removeFile(path.c_str());
-        d.set(n, false);
+        int err = writeAndClose(fd, bytes, size) ? placeShot(d, temp) : errno;
+        if (err != 0)
+            removeFile(temp.c_str());
         return err;
     }
     return ENOENT;
+}
+
+void removeLeftoverShots(const std::string& directory) {
+    const long self = processId();
+    std::vector<std::string> leftovers;
+    listDirectory(directory, [&](const char* name) {
+        long pid = temporaryShotPid(name);
+        // Our own id can only be an earlier game's: this one has not shot yet.
+        if (pid != 0 && (pid == self || !processRunning(pid)))
+            leftovers.push_back(name);
+    });
+    const std::string prefix =
+        directory.empty() || directory.back() == '/' ? directory : directory + "/";
+    for (const std::string& name : leftovers)
+        removeFile((prefix + name).c_str());
 }
 
 std::string nextScreenshotPathIn(const std::string& directory) {

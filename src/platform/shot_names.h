@@ -32,9 +32,14 @@ struct ShotDir {
 };
 
 // Saves a whole file under the directory's first free name (shot9999.bmp
-// again when all are taken): 0, or the errno of the failure. A file that
-// could not be written completely is removed, so its name stays free.
+// again when all are taken): 0, or the errno of the failure. The file is
+// written under a temporary name first (shot-PID.tmp) and then takes the
+// shot's name, never one that another program took meanwhile; a file that
+// could not be written is removed, so no shot's name ever shows a part.
 int saveShotIn(ShotDir& d, const unsigned char* bytes, size_t size);
+// Removes the temporary shots that killed games left in a directory (those
+// of games still running stay).
+void removeLeftoverShots(const std::string& directory);
 
 // The path the next shot in a directory would take, found as saveShotIn
 // finds it. For tests; creates nothing.

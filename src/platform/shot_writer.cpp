@@ -144,6 +144,8 @@ void initScreenshots(ScreenshotPlace place) {
             wr.dirs.back().mode = i == 0 ? 0777 : 0700;
         }
     }
+    for (const ShotDir& d : wr.dirs)
+        removeLeftoverShots(d.osPath());
     wr.placeChosen = true;
     wr.failureReported = false;
 }
@@ -201,6 +203,10 @@ void takeScreenshot(BITMAP* frame, const PALETTE pal) {
 
 void finishScreenshots() {
     Writer& wr = writer();
+    // A lost display's handler may call this on another thread while the
+    // shutdown does: one of them joins the writer, the other waits for that.
+    static std::mutex finishing;
+    std::lock_guard<std::mutex> one(finishing);
     {
         std::lock_guard<std::mutex> lock(wr.mutex);
         if (!wr.running)

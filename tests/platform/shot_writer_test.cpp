@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -22,7 +24,39 @@
 
 namespace {
 std::atomic<bool> gWritesHeld{false};
+// Another program that takes the name a shot is about to get, just then.
+std::atomic<bool> gNameTakenFirst{false};
+// A file system without hard links (FAT): link fails with EPERM.
+std::atomic<bool> gNoHardLinks{false};
+
+void takeNameFirst(const char* to) {
+    if (gNameTakenFirst.exchange(false)) {
+        FILE* f = fopen(to, "wb");
+        fputs("theirs", f);
+        fclose(f);
+    }
+}
 } // namespace
+
+// The calls that give a written shot its name (the writer's calls bind to
+// these definitions, which go on to the C library).
+extern "C" int link(const char* from, const char* to) noexcept {
+    static auto real =
+        reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "link"));
+    takeNameFirst(to);
+    if (gNoHardLinks) {
+        errno = EPERM;
+        return -1;
+    }
+    return real(from, to);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    static auto real =
+        reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
+    takeNameFirst(to);
+    return real(from, to);
+}
 
 // File writes can be held back as a slow disk would (the writer's calls bind
 // to this definition, which goes on to the C library).
@@ -47,6 +81,8 @@ class ScreenshotWriterTest : public PrivateHomeTest {
     }
     void TearDown() override {
         gWritesHeld = false;
+        gNameTakenFirst = false;
+        gNoHardLinks = false;
         finishScreenshots();
         for (BITMAP* b : frames_)
             destroy_bitmap(b);
@@ -177,6 +213,63 @@ TEST_F(ScreenshotWriterTest, FullQueueWaitsAndKeepsEveryFrame) {
     ASSERT_EQ(shotFilesIn(shots).size(), size_t(Frames));
     for (int mark = 0; mark < Frames; mark++)
         EXPECT_EQ(markOf(shots + "/" + shotName(mark), 1024, 768), mark);
+}
+
+// With every name taken, the writer itself saves each shot as
+// shot9999.bmp again, and nothing else appears.
+TEST_F(ScreenshotWriterTest, AllNamesTakenRewritesShot9999) {
+    const std::string shots = home_ + "/Pictures/Vorhalt";
+    ASSERT_EQ(system(("mkdir -p '" + shots + "'").c_str()), 0);
+    for (int n = 0; n < 10000; n++)
+        ASSERT_TRUE(writeTextFile(shots + "/" + shotName(n), "old"));
+    initScreenshots(ShotPlacePictures);
+    for (int mark : {4, 5}) {
+        shoot(mark);
+        finishScreenshots();
+        EXPECT_EQ(markOf(shots + "/" + shotName(9999)), mark);
+    }
+    EXPECT_EQ(readWholeFile(shots + "/" + shotName(0)), "old");
+    EXPECT_EQ(shotFilesIn(shots).size(), 10000u);
+}
+
+// A name another program takes while the shot is being written stays
+// theirs: the shot gets the next one. So too on a file system without
+// hard links.
+TEST_F(ScreenshotWriterTest, NameTakenMeanwhileStaysTheirs) {
+    const std::string shots = home_ + "/Pictures/Vorhalt";
+    for (bool hardLinks : {true, false}) {
+        SCOPED_TRACE(hardLinks ? "hard links" : "no hard links");
+        ASSERT_EQ(system(("rm -rf '" + shots + "'").c_str()), 0);
+        initScreenshots(ShotPlacePictures);
+        gNoHardLinks = !hardLinks;
+        shoot(1);
+        finishScreenshots();
+        gNameTakenFirst = true;
+        shoot(2);
+        finishScreenshots();
+        EXPECT_EQ(markOf(shots + "/" + shotName(0)), 1);
+        EXPECT_EQ(readWholeFile(shots + "/" + shotName(1)), "theirs");
+        EXPECT_EQ(markOf(shots + "/" + shotName(2)), 2);
+        EXPECT_EQ(shotFilesIn(shots).size(), 3u) << "a temporary file is left";
+    }
+}
+
+// Temporary shots left by a killed game go at the next start; those of a
+// game still running, and other files, stay.
+TEST_F(ScreenshotWriterTest, LeftoversOfAKilledGameGoAtTheNextStart) {
+    const std::string shots = home_ + "/Pictures/Vorhalt";
+    ASSERT_EQ(system(("mkdir -p '" + shots + "'").c_str()), 0);
+    pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string killed = "shot-" + std::to_string(gone) + ".tmp";
+    const std::string earlierSelf = "shot-" + std::to_string(getpid()) + ".tmp";
+    const std::string running = "shot-" + std::to_string(getppid()) + ".tmp";
+    for (const std::string& name : {killed, earlierSelf, running, std::string("shot-x.tmp")})
+        ASSERT_TRUE(writeTextFile(shots + "/" + name, "part"));
+    initScreenshots(ShotPlacePictures);
+    EXPECT_EQ(shotFilesIn(shots), (std::vector<std::string>{running, "shot-x.tmp"}));
 }
 
 } // namespace

@@ -133,12 +133,21 @@ async function main() {
     await sleep(seconds * 1000);
     const c1 = await page.evaluate(() => [window.vorhaltPage.frameCounter, performance.now()]);
     await page.keyboard.up('F12');
-    await sleep(3000);
+    const released = Date.now();
+    let files = [];
+    while (Date.now() - released < 180000) {
+      files = fs.readdirSync(downloads);
+      if (files.length && !files.some((f) => f.endsWith('.crdownload'))) break;
+      await sleep(200);
+    }
+    const deliveredMs = Date.now() - released;
     const rate = (c1[0] - c0[0]) / ((c1[1] - c0[1]) / 1000);
     const notice = await page.$eval('#notice', (e) => (e.hidden ? '' : e.textContent));
-    const files = fs.readdirSync(downloads);
+    const sizes = files.map((f) => `${f} (${(fs.statSync(`${downloads}/${f}`).size / 1048576).toFixed(1)} MB)`);
     console.log(`updates per second over ${seconds} s with F12 held: ${rate.toFixed(2)}`);
-    console.log(`shots delivered: ${files.join(', ') || 'none'}${notice ? `; page said: ${notice}` : ''}`);
+    console.log(`shots delivered ${(deliveredMs / 1000).toFixed(1)} s after the release: ` +
+      `${sizes.join(', ') || 'none'}${notice ? `; page said: ${notice}` : ''}; ` +
+      `page still answers: ${await page.evaluate(() => window.vorhaltPage.state)}`);
     await page.close();
 
     if (timingDir && nativeTiming) {

@@ -17,13 +17,14 @@ const Types = {
   '.txt': 'text/plain; charset=utf-8',
 };
 
-function serve(root, { port = 0, gzip = false } = {}) {
+function serve(site, { port = 0, gzip = false } = {}) {
+  const root = path.resolve(site);
   const stats = { bytes: 0, requests: 0 };
   const server = http.createServer((req, res) => {
     let rel = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     if (rel.endsWith('/')) rel += 'index.html';
     const file = path.join(root, path.normalize(rel));
-    if (!file.startsWith(path.resolve(root) + path.sep)) {
+    if (!file.startsWith(root + path.sep)) {
       res.writeHead(403).end();
       return;
     }

@@ -20,7 +20,8 @@ add_executable(frame_timing EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/frame_tim
                                             ${VORHALT_FRAME_TIMING_SCENE})
 target_include_directories(frame_timing PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(frame_timing PRIVATE vorhalt_core)
-target_link_options(frame_timing PRIVATE ${VORHALT_WEB_GAME_LINK})
+# The page's storage set-up (pre.js) needs the file system this program has no use for.
+target_link_options(frame_timing PRIVATE ${VORHALT_WEB_GAME_LINK} -sFORCE_FILESYSTEM=1)
 
 if(NOT VORHALT_TESTS)
   return()
