@@ -370,18 +370,13 @@ void removeFile(const char* path) {
 
 bool moveToNewName(const char* from, const char* to) {
     // Without the replace flag the move fails where the name is taken.
-    if (MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH))
-        return true;
-    DWORD error = GetLastError();
-    errno = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? EEXIST : EACCES;
-    return false;
+    return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH) || failed();
 }
 
 bool moveOverName(const char* from, const char* to) {
-    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    errno = EACCES;
-    return false;
+    return MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ||
+           failed();
 }
 
 long processId() {

@@ -146,6 +146,31 @@ TEST_P(SystemFilesTest, ShotFilesKeepEveryByte) {
     EXPECT_FALSE(listDirectory(path("missing"), [](const char*) {}));
 }
 
+// A shot is written under a temporary name and then given its own: never
+// the name of a file that appeared meanwhile, except shot9999.bmp.
+TEST_P(SystemFilesTest, ShotsMoveToTheirNameWithoutTakingAnother) {
+    put("shot.tmp", {1, 2, 3});
+    put("shot0000.bmp", {9});
+    errno = 0;
+    EXPECT_FALSE(moveToNewName(path("shot.tmp").c_str(), path("shot0000.bmp").c_str()));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(get("shot0000.bmp"), Bytes{9}) << "another program's file was taken";
+    EXPECT_EQ(get("shot.tmp"), (Bytes{1, 2, 3}));
+
+    EXPECT_TRUE(moveToNewName(path("shot.tmp").c_str(), path("shot0001.bmp").c_str()));
+    EXPECT_EQ(get("shot0001.bmp"), (Bytes{1, 2, 3}));
+
+    put("shot.tmp", {4, 5});
+    put("shot9999.bmp", Bytes(100, 7));
+    EXPECT_TRUE(moveOverName(path("shot.tmp").c_str(), path("shot9999.bmp").c_str()));
+    EXPECT_EQ(get("shot9999.bmp"), (Bytes{4, 5}));
+    EXPECT_FALSE(fs::exists(dir_ / "shot.tmp"));
+
+    errno = 0;
+    EXPECT_FALSE(moveOverName(path("gone.tmp").c_str(), path("shot9998.bmp").c_str()));
+    EXPECT_EQ(errno, ENOENT);
+}
+
 TEST_P(SystemFilesTest, MakeDirectoriesMakesEveryLevel) {
     const std::string deep = path("pictures") + "/Vorhalt/shots";
     EXPECT_TRUE(makeDirectories(deep, 0777));
