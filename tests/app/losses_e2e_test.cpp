@@ -97,6 +97,29 @@ class LossesTest : public ::testing::Test {
         }
         return names.size();
     }
+    // The end of a game whose display went away while it recorded: status 1,
+    // the one line and no X error report on stderr, state.dat saved (a new
+    // file, before its inode), and every frame taken whole on disk.
+    void expectEndedAsADisplayLoss(ino_t before, bool installed) {
+        int signal = 0;
+        EXPECT_EQ(waitGame(game_, 60, &signal), 1) << "signal " << signal << "\n" << errors();
+        const std::string err = errors();
+        const char* const line = "vorhalt: the display went away\n";
+        EXPECT_TRUE(has(err, line)) << err;
+        EXPECT_EQ(err.find(line), err.rfind(line)) << err;
+        EXPECT_FALSE(has(err, "X Error") || has(err, "BadDrawable") || has(err, "BadWindow"))
+            << err;
+        EXPECT_NE(inodeOf(state()), before) << "state.dat was not saved";
+        EXPECT_EQ(readWholeFile(state()), OldState);
+        if (installed) {
+            // No count of its own: at least the frames of 1.5 s at a 40 ms disk.
+            EXPECT_GE(expectWholeShots(dir_ + "/home/Pictures/Vorhalt"), 10u);
+        } else {
+            const unsigned long taken = framesTaken();
+            EXPECT_GE(taken, 10u);
+            EXPECT_GE(expectWholeShots(), taken);
+        }
+    }
     // The installed game, with a HOME of its own in the scratch directory
     // (its shots go to home/Pictures/Vorhalt).
     std::vector<std::string> useInstalled() {
@@ -233,24 +256,7 @@ TEST_F(LossesTest, WindowDestroyedFromOutsideWhileRecording) {
         ASSERT_NE(other, nullptr);
         XDestroyWindow(other, Window(strtoul(window.c_str(), nullptr, 10)));
         XCloseDisplay(other);
-
-        int signal = 0;
-        EXPECT_EQ(waitGame(game_, 60, &signal), 1) << "signal " << signal << "\n" << errors();
-        const std::string err = errors();
-        EXPECT_EQ(err.find("vorhalt: the display went away\n"),
-                  err.rfind("vorhalt: the display went away\n"));
-        EXPECT_TRUE(has(err, "vorhalt: the display went away\n")) << err;
-        EXPECT_FALSE(has(err, "X Error") || has(err, "BadDrawable") || has(err, "BadWindow"))
-            << err;
-        EXPECT_NE(inodeOf(state()), before) << "state.dat was not saved";
-        EXPECT_EQ(readWholeFile(state()), OldState);
-        if (installed) {
-            EXPECT_GE(expectWholeShots(dir_ + "/home/Pictures/Vorhalt"), 10u);
-        } else {
-            const unsigned long taken = framesTaken();
-            EXPECT_GE(taken, 10u);
-            EXPECT_GE(expectWholeShots(), taken);
-        }
+        expectEndedAsADisplayLoss(before, installed);
     }
 }
 
@@ -283,28 +289,23 @@ std::string startPrivateDisplay(pid_t* server) {
 // The X server dies while the writer is behind: the frames still queued
 // are written before the game ends.
 TEST_F(LossesTest, LostDisplayWhileTheWriterIsBehindKeepsEveryFrame) {
-    pid_t server = -1;
-    const std::string number = startPrivateDisplay(&server);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    const char* oldDisplay = getenv("DISPLAY");
-    const std::string saved = oldDisplay ? oldDisplay : "";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    writeState();
-    const ino_t before = inodeOf(state());
-    std::string window = startRecordingOnASlowDisk();
-    kill(server, SIGTERM); // F12 goes with it
-    waitpid(server, nullptr, 0);
-    setenv("DISPLAY", saved.c_str(), 1);
-    ASSERT_FALSE(window.empty()) << errors();
-
-    int signal = 0;
-    EXPECT_EQ(waitGame(game_, 60, &signal), 1) << "signal " << signal << "\n" << errors();
-    EXPECT_TRUE(has(errors(), "vorhalt: the display went away\n")) << errors();
-    EXPECT_NE(inodeOf(state()), before) << "state.dat was not saved";
-    EXPECT_EQ(readWholeFile(state()), OldState);
-    const unsigned long taken = framesTaken();
-    EXPECT_GE(taken, 10u);
-    EXPECT_GE(expectWholeShots(), taken);
+    for (bool installed : {false, true}) {
+        SCOPED_TRACE(installed ? "installed game" : "measured copy");
+        pid_t server = -1;
+        const std::string number = startPrivateDisplay(&server);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        const char* oldDisplay = getenv("DISPLAY");
+        const std::string saved = oldDisplay ? oldDisplay : "";
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        writeState();
+        const ino_t before = inodeOf(state());
+        std::string window = startRecordingOnASlowDisk(installed);
+        kill(server, SIGTERM); // F12 goes with it
+        waitpid(server, nullptr, 0);
+        setenv("DISPLAY", saved.c_str(), 1);
+        ASSERT_FALSE(window.empty()) << errors();
+        expectEndedAsADisplayLoss(before, installed);
+    }
 }
 
 // A second signal while the writer still saves the recorded frames ends
