@@ -8,10 +8,17 @@
 #         no state.dat beforehand: the defaults 00 01 00 00 00 are written
 #     tools/windows/e2e_windows.sh ZIP 040a000000 000a000000
 #         state.dat given as hex bytes, and what it must hold afterwards
+#     tools/windows/e2e_windows.sh --in 'Spiele/Vorhält' ZIP ...
+#         the game unzipped into that folder (UTF-8) inside the scratch one
 # Prints one line and exits 0 on success; on failure says why and exits 1.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
+folder=
+if [ "${1:-}" = --in ]; then
+    folder=$2
+    shift 2
+fi
 zip=$1
 state_hex=${2:-}
 expected_state=${3:-0001000000}
@@ -32,7 +39,7 @@ trap cleanup EXIT
 
 fail() {
     echo "windows e2e: FAIL: $*" >&2
-    [ -f "$game_dir/game.log" ] && grep -v '^ALSA lib' "$game_dir/game.log" | tail -n 20 >&2
+    [ -f "$game_dir/game.log" ] && grep -a -v '^ALSA lib' "$game_dir/game.log" | tail -n 20 >&2
     exit 1
 }
 
@@ -47,7 +54,8 @@ wait_for() {
     return 1
 }
 
-unzip -q "$zip" -d "$dir"
+mkdir -p "$dir/$folder"
+unzip -q "$zip" -d "$dir/$folder"
 game_dir=$(dirname "$(find "$dir" -name vorhalt.exe | head -n1)")
 [ -f "$game_dir/vorhalt.exe" ] || fail "no vorhalt.exe in $zip"
 if [ -n "$state_hex" ]; then
@@ -124,4 +132,4 @@ for shot in "$game_dir"/shot*.bmp; do
     palette=$(od -An -tx1 -v -j54 -N1024 "$shot" | tr -d ' \n')
     [ "$palette" = "$expected_palette" ] || fail "$name: not the game's palette"
 done
-echo "windows e2e: ok (exit 0, state.dat $state, $shots screenshot(s) checked)"
+echo "windows e2e: ok${folder:+ in $folder} (exit 0, state.dat $state, $shots screenshot(s) checked)"
