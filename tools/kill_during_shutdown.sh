@@ -23,7 +23,7 @@ old="00 07 00 00 00"
 new="01 07 00 00 00"
 now_ms() { date +%s%3N; }
 # Any window: after Enter the newest is the full-screen one.
-find_window() { session_find_window 20 0 || true; }
+find_window() { session_find_window 20 0 || session_die "the game window did not appear"; }
 
 # round DELAY_MS: kill that long after Escape goes down (-1: never)
 round() {
