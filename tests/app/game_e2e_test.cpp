@@ -29,17 +29,29 @@ class GameRunTest : public ::testing::Test {
     }
     void TearDown() override {
         stopGame(game_);
+        stopPrivateDisplay(display_);
         removeTree(dir_);
     }
     void linkSounds() {
         std::string target = std::string(VORHALT_SOURCE_DIR) + "/sound";
         ASSERT_EQ(symlink(target.c_str(), (dir_ + "/sound").c_str()), 0);
     }
+    // Writes state.dat; expectStateRewritten tells the file the game wrote
+    // at exit from this one.
     void writeState(const std::string& bytes) {
         FILE* f = fopen((dir_ + "/state.dat").c_str(), "wb");
         ASSERT_NE(f, nullptr);
         fwrite(bytes.data(), 1, bytes.size(), f);
         fclose(f);
+        struct stat st;
+        ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &st), 0);
+        stateInode_ = st.st_ino;
+    }
+    void expectStateRewritten(const std::string& bytes) {
+        struct stat st;
+        ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &st), 0);
+        EXPECT_NE(st.st_ino, stateInode_) << "state.dat was not rewritten";
+        EXPECT_EQ(readWholeFile(dir_ + "/state.dat"), bytes);
     }
     // Starts the game and waits until its window has focus.
     void startAndFocus(const std::vector<std::string>& env = {}) {
@@ -50,6 +62,8 @@ class GameRunTest : public ::testing::Test {
     }
     std::string dir_;
     GameProcess game_;
+    PrivateDisplay display_; // a test's own X server, when it takes one away
+    ino_t stateInode_ = 0;
 };
 
 TEST_F(GameRunTest, ScreenshotThenEscapeSavesStateAndExitsCleanly) {
@@ -57,8 +71,6 @@ TEST_F(GameRunTest, ScreenshotThenEscapeSavesStateAndExitsCleanly) {
     // High resolution remembered in a window: opens 640x480, written back as 2.
     const std::string state("\x02\x07\x00\x00\x00", 5);
     writeState(state);
-    struct stat before;
-    ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &before), 0);
 
     startAndFocus();
     sleepSeconds(1.5); // the title text rises into view during its first second
@@ -97,11 +109,7 @@ TEST_F(GameRunTest, ScreenshotThenEscapeSavesStateAndExitsCleanly) {
         lit += shot[i] != 0;
     EXPECT_GT(lit, 100u) << "the screenshot shows nothing the screen drew";
 
-    std::string saved = readWholeFile(dir_ + "/state.dat");
-    EXPECT_EQ(saved, state);
-    struct stat after;
-    ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &after), 0);
-    EXPECT_NE(after.st_ino, before.st_ino) << "state.dat was not rewritten";
+    expectStateRewritten(state);
 }
 
 // A desktop matches the window to the menu entry by its class
@@ -144,8 +152,6 @@ TEST_F(GameRunTest, CloseButtonAndQuitSignalsSaveStateAndExitCleanly) {
     for (int sig : {0, SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig ? strsignal(sig) : "close button");
         writeState(state);
-        struct stat before;
-        ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &before), 0);
         std::string window = startGameWithWindow(game_, dir_);
         ASSERT_FALSE(window.empty());
         if (sig) {
@@ -162,10 +168,7 @@ TEST_F(GameRunTest, CloseButtonAndQuitSignalsSaveStateAndExitCleanly) {
         int signal = 0;
         EXPECT_EQ(waitGame(game_, 30, &signal), 0) << "ended by signal " << signal << "\n"
                                                    << readWholeFile(game_.stderrPath);
-        struct stat after;
-        ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &after), 0);
-        EXPECT_NE(after.st_ino, before.st_ino) << "state.dat was not rewritten";
-        EXPECT_EQ(readWholeFile(dir_ + "/state.dat"), state);
+        expectStateRewritten(state);
     }
 }
 
@@ -173,15 +176,12 @@ TEST_F(GameRunTest, CloseButtonAndQuitSignalsSaveStateAndExitCleanly) {
 // process ends (with status 1: the game did not end by itself).
 TEST_F(GameRunTest, LostDisplaySavesStateFirst) {
     // A display of the test's own, to take away.
-    PrivateDisplay display;
-    ASSERT_TRUE(startPrivateDisplay(display)) << "Xvfb did not start";
+    ASSERT_TRUE(startPrivateDisplay(display_)) << "Xvfb did not start";
 
     const std::string state("\x02\x07\x00\x00\x00", 5);
     writeState(state);
-    struct stat before;
-    ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &before), 0);
     const std::string window = startGameWithWindow(game_, dir_);
-    stopPrivateDisplay(display);
+    stopPrivateDisplay(display_);
     ASSERT_FALSE(window.empty());
 
     int signal = 0;
@@ -189,10 +189,7 @@ TEST_F(GameRunTest, LostDisplaySavesStateFirst) {
     EXPECT_NE(readWholeFile(game_.stderrPath).find("vorhalt: the display went away"),
               std::string::npos)
         << readWholeFile(game_.stderrPath);
-    struct stat after;
-    ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &after), 0);
-    EXPECT_NE(after.st_ino, before.st_ino) << "state.dat was not rewritten";
-    EXPECT_EQ(readWholeFile(dir_ + "/state.dat"), state);
+    expectStateRewritten(state);
 }
 
 // Recording: with F12 held until the game is left, every frame the game took
