@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build and test packages, builds everything, runs every test
-# under a virtual X server, then builds and checks the Debian package and the
-# Windows release.
+# under a virtual X server, then builds and checks the Debian package, the
+# Windows release and the browser release.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -22,4 +22,7 @@ status=0
 VORHALT_BUILD_DIR=$build tools/check_package.sh || status=$?
 # The Windows release: cross-built and tested under Wine.
 tools/test_windows.sh || status=$?
+# The browser release: built with Emscripten, its tests under Node and in
+# headless Chromium.
+tools/test_web.sh || status=$?
 exit $status

@@ -1,3 +1,4 @@
+// The benchmarks' window, world and launcher view.
 #include "bench_setup.h"
 
 #include <allegro.h>
@@ -33,10 +34,6 @@ void buildWorldOnce() {
 }
 
 void pushLauncherView() {
-    float bearing, range;
-    gCity.getLauncherPlacement(bearing, range);
     pushMatrix();
-    translate(0, -5, range);
-    rotate(bearing, 0, 1, 0);
-    gCity.translateToTarget();
+    gCity.applyLauncherView();
 }

@@ -1,3 +1,4 @@
+// The fuzz targets' bodies: the input decoded into calls of the game's code.
 #include "fuzz_targets.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Guarded drawing targets: each row alone between guard zones.
 #include "guarded_bitmap.h"
 
 #include <cstdint>

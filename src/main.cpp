@@ -1,3 +1,4 @@
+// The program's entry: which build this is, then the whole game.
 #include "app/main_loop.h"
 
 int main() {

@@ -1,3 +1,4 @@
+// Start-up, the pass of the 50 Hz loop and its pacing, and shutdown.
 #include "app/main_loop.h"
 
 #include <cstdio>
@@ -7,9 +8,10 @@
 #include "app/run_stats.h"
 #include "app/saved_state.h"
 #include "app/screen_stack.h"
+#include "app/state_keeper.h"
 #include "platform/display.h"
 #include "platform/palette.h"
-#include "platform/screenshot.h"
+#include "platform/shot_writer.h"
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "render/glow_line.h"
@@ -20,7 +22,6 @@
 #include "world/random.h"
 
 std::atomic<int32_t> gTickCount{0};
-uint32_t gFrameCounter = 0;
 std::atomic<bool> gQuitRequested{false};
 
 // Runs on Allegro's timer thread: one atomic add, nothing else.
@@ -36,10 +37,13 @@ void onCloseButton() {
 
 static LoopState* gRunning = nullptr; // the loop's state while runGame runs
 
-// The display is gone and the process with it: keep what the player has.
+// The display or the window is gone and the process with it: keep what the
+// player has, the state and every frame already taken (the writer needs no
+// display).
 static void saveBeforeDisplayLoss() {
     if (gRunning)
         saveState(gRunning->fullScreen, gRunning->highRes);
+    finishScreenshots();
 }
 
 static Screen* createBottomScreen() {
@@ -85,22 +89,27 @@ bool applyDisplayMode(LoopState& s) {
     return false;
 }
 
-bool runPassWork(LoopState& s) {
-    Screen* top = topScreen();
-    if (!top)
-        return false;
+Transition updateScreens(LoopState& s) {
     beginScreenUpdate();
-    Transition code = top->update();
+    const Transition code = topScreen()->update();
+    Transition applied = code;
 
     bool esc = key[KEY_ESC] != 0;
     if (esc && !s.prevEsc) {
         unwindToBottom();
-        code = TransPop;
+        applied = TransPop;
     }
     s.prevEsc = esc;
 
-    applyTransition(code);
-    top = topScreen();
+    applyTransition(applied);
+    return code;
+}
+
+bool runPassWork(LoopState& s) {
+    if (!topScreen())
+        return false;
+    updateScreens(s);
+    Screen* top = topScreen();
     if (!top)
         return false;
 
@@ -116,7 +125,7 @@ bool runPassWork(LoopState& s) {
         top->draw();
         releaseTarget();
         if (key[KEY_F12] || key[KEY_F1])
-            takeScreenshot(s.palette);
+            takeScreenshot(gDrawTarget, s.palette);
         presentFrame();
     }
 
@@ -146,6 +155,7 @@ bool runLoop(LoopState& s) {
         pacePass(s, rest);
         gFrameCounter++;
         recordPass(drawing);
+        keepStateSaved(s.fullScreen, s.highRes);
         if (gQuitRequested.load())
             return false;
     }
@@ -162,10 +172,15 @@ void shutDown(LoopState& s, bool stackEmptied) {
 }
 
 int runGame(const GameBuild& build) {
+    // Allegro's start puts in handlers of its own that end the game without
+    // saving (or abort it); a quit signal waits until they are replaced.
+    holdQuitSignals();
+    gRunning = nullptr;
     nameGameWindow();
     // Without a display Allegro 4 fails here and crashes in the next call,
     // so this is the one failure that stops the program.
     if (allegro_init() != 0) {
+        releaseQuitSignals();
         fprintf(stderr,
                 "vorhalt: cannot initialise Allegro: %s. A graphical display is needed (is "
                 "DISPLAY set?)\n",
@@ -175,15 +190,18 @@ int runGame(const GameBuild& build) {
     titleGameWindow();
     install_keyboard();
     install_timer();
-    // After Allegro's own handlers, which would end the game without saving.
-    installQuitSignals(&gQuitRequested);
+    // Nothing to save yet: a signal now ends the game as it would any program.
+    releaseQuitSignals();
     seedRandom(uint32_t(time(nullptr)));
     initScreenshots(build.installed ? ShotPlacePictures : ShotPlaceBeside);
 
     static LoopState s; // holds the palette; kept off the stack
-    gRunning = &s;
     watchDisplayLoss(saveBeforeDisplayLoss);
     loadState(s.fullScreen, s.highRes);
+    // From here on the game can save what it has read: a signal is a quit
+    // request, and a display that goes away costs nothing.
+    gRunning = &s;
+    installQuitSignals(&gQuitRequested);
     applyDisplayMode(s);
     initMatrixStack();
     initSounds();

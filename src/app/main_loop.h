@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <allegro.h>
 
+#include "app/screen_stack.h"
+#include "render/frame_counter.h" // gFrameCounter, counted by the loop
+
 extern std::atomic<int32_t> gTickCount;  // 200 Hz ticks not yet consumed
-extern uint32_t gFrameCounter;           // passes completed since start-up
 extern std::atomic<bool> gQuitRequested; // close button, quit signal or no display mode
 
 void onTimerTick();
@@ -31,8 +33,12 @@ struct LoopState {
 // Returns false when not even the fallback could be set (gQuitRequested is
 // then set).
 bool applyDisplayMode(LoopState& s);
-// One pass without the pacing sleep: update, Escape, transition, draw,
-// screenshot, present, display keys. Returns false when the stack emptied.
+// The screens' half of a pass (the top screen must exist): its update, a
+// fresh Escape press unwinding to the bottom screen, the transition. Returns
+// the code the update returned. The tests' screen driver runs it too.
+Transition updateScreens(LoopState& s);
+// One pass without the pacing sleep: updateScreens, then draw, screenshot,
+// present, display keys. Returns false when the stack emptied.
 bool runPassWork(LoopState& s);
 // The end of a pass: sleep out the rest of the 20 ms through restFn (Allegro's
 // rest in the game) or drop the backlog, and set the skip-draw flag.

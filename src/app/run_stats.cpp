@@ -1,3 +1,4 @@
+// The measurement variant's pass-count line, rewritten in place.
 #include "app/run_stats.h"
 
 #include <chrono>
@@ -5,7 +6,7 @@
 #include <cstdlib>
 
 #include "app/main_loop.h"
-#include "platform/screenshot.h"
+#include "platform/shot_writer.h"
 #include "platform/system.h"
 
 namespace {

@@ -1,5 +1,9 @@
+// Loading and saving the five bytes of state.dat.
 #include "app/saved_state.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "platform/system.h"
@@ -25,15 +29,25 @@ void loadState(bool& fullScreen, bool& highRes) {
     }
 }
 
-bool saveState(bool fullScreen, bool highRes) {
-    // Shutdown and the display-loss handler (another thread) may both save.
-    static std::mutex saving;
-    std::lock_guard<std::mutex> lock(saving);
-    unsigned char bytes[5];
+void encodeState(bool fullScreen, bool highRes, unsigned char bytes[StateFileSize]) {
     bytes[0] = (fullScreen ? 1 : 0) | (highRes ? 2 : 0);
     uint32_t city = uint32_t(gHighestCity);
     for (int i = 0; i < 4; i++)
         bytes[1 + i] = (city >> (8 * i)) & 0xff;
+}
+
+bool saveState(bool fullScreen, bool highRes) {
+    // Shutdown and the display-loss handler (another thread) may both save.
+    static std::mutex saving;
+    std::lock_guard<std::mutex> lock(saving);
+    unsigned char bytes[StateFileSize];
+    encodeState(fullScreen, highRes, bytes);
     FileWrite result = replaceFile(StateFile, bytes, sizeof bytes);
+    // Said once: the display-loss handler may save again after shutdown did.
+    static bool lastFailed = false;
+    if (result == FileWrite::Failed && !lastFailed)
+        fprintf(stderr, "vorhalt: state.dat not saved (%s)\n", strerror(errno));
+    if (result != FileWrite::LeftAlone)
+        lastFailed = result == FileWrite::Failed;
     return result == FileWrite::Replaced || result == FileWrite::InPlace;
 }

@@ -1,3 +1,4 @@
+// The screen stack and the transitions the top screen asks for.
 #include "app/screen_stack.h"
 
 #include <cstddef>

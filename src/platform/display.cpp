@@ -1,3 +1,4 @@
+// Display modes, the pages drawn into, presenting and noticing the display's loss.
 #include "platform/display.h"
 
 #include <atomic>
@@ -21,13 +22,31 @@ namespace {
 void (*gLastWill)() = nullptr;
 
 #ifdef ALLEGRO_WITH_XWINDOWS
-// Xlib calls this when the server connection is gone; if it returned, Xlib
-// would exit and Allegro's exit handler would talk to the dead server.
-int onDisplayConnectionLost(Display*) {
+// Once, whichever thread and whichever way first finds the display gone.
+[[noreturn]] void displayLost() {
+    static std::atomic<bool> ending{false};
+    if (ending.exchange(true)) {
+        for (;;)
+            pause(); // the first one saves and ends the process
+    }
     if (gLastWill)
         gLastWill();
     fputs("vorhalt: the display went away\n", stderr);
     _exit(1);
+}
+
+// Xlib calls this when the server connection is gone; if it returned, Xlib
+// would exit and Allegro's exit handler would talk to the dead server.
+int onDisplayConnectionLost(Display*) {
+    displayLost();
+}
+
+// An error of a request on a live connection: the game's window destroyed
+// by another client, typically. Xlib's own handler would print the request
+// and exit for any error, without the state; this one ends the game too,
+// but as a lost display.
+int onDisplayError(Display*, XErrorEvent*) {
+    displayLost();
 }
 #endif
 } // namespace
@@ -36,6 +55,7 @@ void watchDisplayLoss(void (*lastWill)()) {
     gLastWill = lastWill;
 #ifdef ALLEGRO_WITH_XWINDOWS
     XSetIOErrorHandler(onDisplayConnectionLost);
+    XSetErrorHandler(onDisplayError);
 #endif
 }
 

@@ -1,3 +1,4 @@
+// The four 64-level colour ramps of the palette.
 #include "platform/palette.h"
 
 void buildPalette(PALETTE pal) {

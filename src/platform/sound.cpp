@@ -1,3 +1,4 @@
+// Loading and playing the five sound effects, silent without a device.
 #include "platform/sound.h"
 
 #include <allegro.h>

@@ -1,3 +1,4 @@
+// The POSIX version of the game's operating system calls.
 #include "platform/system.h"
 
 #include <cerrno>
@@ -57,6 +58,7 @@ bool finalTarget(const char* path, std::string& target) {
                 (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + link;
         }
     }
+    errno = ELOOP;
     return false;
 }
 
@@ -78,9 +80,10 @@ bool writeAll(int fd, const unsigned char* bytes, size_t length) {
     return true;
 }
 
-// When the directory takes no new file the only way left is to overwrite
-// the file itself. The new bytes go over the old ones before the file is
-// cut to length, so it is never empty on the way.
+// When the directory takes no new file, or the file has other names that
+// must keep sharing it, the only way left is to overwrite the file itself.
+// The new bytes go over the old ones before the file is cut to length, so
+// it is never empty on the way.
 FileWrite rewriteInPlace(const std::string& target, const unsigned char* bytes, size_t length) {
     int fd = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -90,8 +93,25 @@ FileWrite rewriteInPlace(const std::string& target, const unsigned char* bytes, 
     ok = ok && writeAll(fd, bytes, length);
     ok = ok && ftruncate(fd, off_t(length)) == 0;
     ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
+    const int err = errno;
+    if (close(fd) != 0 && ok)
+        return FileWrite::Failed;
+    errno = err;
     return ok ? FileWrite::InPlace : FileWrite::Failed;
+}
+
+// The rename itself lasts only once the directory holding it is synced
+// (in the browser, that sync is what stores the directory). Best effort:
+// the file is replaced either way, and the old or the new one survives.
+void syncDirectoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (fsync(fd) != 0) {
+    }
+    close(fd);
 }
 
 } // namespace
@@ -105,8 +125,16 @@ FileWrite replaceFile(const char* path, const unsigned char* bytes, size_t lengt
         return FileWrite::Failed;
     struct stat old;
     const bool exists = stat(target.c_str(), &old) == 0;
-    if (exists && (!S_ISREG(old.st_mode) || access(target.c_str(), W_OK) != 0))
+    // What the game could not read it could not have loaded: writing would
+    // put defaults over the player's state.
+    if (exists && (!S_ISREG(old.st_mode) || access(target.c_str(), W_OK) != 0 ||
+                   access(target.c_str(), R_OK) != 0))
         return FileWrite::LeftAlone;
+    // A new file would take only this name away from the others: all names
+    // keep the same contents. (The few bytes of a state go over the old ones
+    // in one write, and so never come out torn in practice.)
+    if (exists && old.st_nlink > 1)
+        return rewriteInPlace(target, bytes, length);
 
     const std::string temp = target + "." + std::to_string(long(getpid())) + ".tmp";
     // Created like fopen would (0666 less the umask), never through an
@@ -128,54 +156,108 @@ FileWrite replaceFile(const char* path, const unsigned char* bytes, size_t lengt
         if (fchmod(fd, old.st_mode & 07777) != 0) {
         }
     }
-    bool ok = writeAll(fd, bytes, length);
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+    bool ok = writeAll(fd, bytes, length) && fsync(fd) == 0;
+    int err = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && rename(temp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
     if (!ok) {
         unlink(temp.c_str());
+        errno = err; // the cause, for the player
         return FileWrite::Failed;
     }
+    syncDirectoryOf(target);
     return FileWrite::Replaced;
 }
 
 namespace {
 
-const int QuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
-struct sigaction gPrevious[3];
+// The quit requests, then SIGQUIT: no quit request (Allegro's emergency exit
+// keeps it) but, started ignored, it stays ignored like the others.
+const int Signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+constexpr int QuitSignalCount = 3;
+struct sigaction gStartedWith[4];
+bool gStartNoted = false;
 std::atomic<bool>* gQuitFlag = nullptr;
 volatile sig_atomic_t gQuitRequests = 0;
+
+// What the process was started with, before any library changed it.
+void noteStart() {
+    if (gStartNoted)
+        return;
+    for (int i = 0; i < 4; i++)
+        sigaction(Signals[i], nullptr, &gStartedWith[i]);
+    gStartNoted = true;
+}
+
+bool startedIgnored(int i) {
+    return !(gStartedWith[i].sa_flags & SA_SIGINFO) && gStartedWith[i].sa_handler == SIG_IGN;
+}
+
+sigset_t quitSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int i = 0; i < QuitSignalCount; i++)
+        sigaddset(&set, Signals[i]);
+    return set;
+}
+
+void putBackIgnoredQuit() {
+    if (startedIgnored(3))
+        sigaction(SIGQUIT, &gStartedWith[3], nullptr);
+}
 
 void onQuitSignal(int sig) {
     if (gQuitRequests++ == 0) {
         gQuitFlag->store(true); // lock-free: safe in a handler
         return;
     }
-    // The player asks again: the shutdown is stuck or too slow. Hand the
-    // signal to what would have handled it without us.
-    for (int i = 0; i < 3; i++)
-        sigaction(QuitSignals[i], &gPrevious[i], nullptr);
+    // The player asks again: the shutdown is stuck or too slow. The signal
+    // ends the process as it would have without the game; blocked while
+    // this handler runs, it arrives as soon as the handler returns.
+    for (int i = 0; i < QuitSignalCount; i++)
+        sigaction(Signals[i], &gStartedWith[i], nullptr);
     raise(sig);
 }
 
 } // namespace
 
+void holdQuitSignals() {
+    noteStart();
+    sigset_t set = quitSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void releaseQuitSignals() {
+    noteStart();
+    for (int i = 0; i < QuitSignalCount; i++)
+        sigaction(Signals[i], &gStartedWith[i], nullptr);
+    putBackIgnoredQuit();
+    sigset_t set = quitSet();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 bool installQuitSignals(std::atomic<bool>* quit) {
     static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+    noteStart();
     gQuitFlag = quit;
+    gQuitRequests = 0;
     struct sigaction sa {};
     sa.sa_handler = onQuitSignal;
-    sigemptyset(&sa.sa_mask);
-    for (int s : QuitSignals)
-        sigaddset(&sa.sa_mask, s);
+    sa.sa_mask = quitSet();
     sa.sa_flags = SA_RESTART;
     bool ok = true;
-    for (int i = 0; i < 3; i++) {
-        ok = sigaction(QuitSignals[i], &sa, &gPrevious[i]) == 0 && ok;
+    for (int i = 0; i < QuitSignalCount; i++) {
         // A signal ignored by whoever started us (nohup) stays ignored.
-        if (gPrevious[i].sa_handler == SIG_IGN)
-            sigaction(QuitSignals[i], &gPrevious[i], nullptr);
+        const struct sigaction* wanted = startedIgnored(i) ? &gStartedWith[i] : &sa;
+        ok = sigaction(Signals[i], wanted, nullptr) == 0 && ok;
     }
+    putBackIgnoredQuit();
     return ok;
 }
 
@@ -217,6 +299,37 @@ bool writeAndClose(int fd, const unsigned char* bytes, size_t size) {
 
 void removeFile(const char* path) {
     unlink(path);
+}
+
+bool moveToNewName(const char* from, const char* to) {
+    // A second name that fails where any entry has it, then the old one
+    // goes: rename would replace what another program put there meanwhile.
+    if (link(from, to) == 0) {
+        unlink(from);
+        return true;
+    }
+    if (errno != EPERM && errno != EMLINK && errno != ENOTSUP && errno != ENOSYS)
+        return false;
+    // A file system without hard links (FAT on a memory stick): looked at
+    // first, which leaves a moment for another program in between.
+    struct stat st;
+    if (lstat(to, &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return rename(from, to) == 0;
+}
+
+bool moveOverName(const char* from, const char* to) {
+    return rename(from, to) == 0;
+}
+
+long processId() {
+    return long(getpid());
+}
+
+bool processRunning(long id) {
+    return id > 0 && (kill(pid_t(id), 0) == 0 || errno == EPERM);
 }
 
 bool makeDirectories(const std::string& path, unsigned mode) {

@@ -20,21 +20,36 @@ bool readSmallFile(const char* path, unsigned char* buffer, size_t capacity, siz
 
 enum class FileWrite {
     Replaced,  // the new contents are in place, written beside and renamed over
-    InPlace,   // the directory takes no new file: the existing file was rewritten
-    LeftAlone, // not a regular file, or one the user may not write: untouched
-    Failed,    // nothing changed (the previous file, if any, is intact)
+    InPlace,   // the existing file was rewritten: the directory takes no new file, or
+               // the file has other (hard-linked) names that keep sharing it
+    LeftAlone, // not a regular file, or one the user may not read or write: untouched
+    Failed,    // nothing changed (the previous file, if any, is intact); errno says why
 };
-// Gives path the new contents. Through a symbolic link the link's final
+// Gives path the new contents, durably: once it returns Replaced the new
+// file and its name are on disk. Through a symbolic link the link's final
 // target is replaced and the link stays. An existing file keeps its
 // permission bits (and its owner, where the user may set it).
 FileWrite replaceFile(const char* path, const unsigned char* bytes, size_t length);
 
 // Termination requests (SIGTERM, SIGINT, SIGHUP; on other systems their
-// equivalents) set *quit and nothing else, so the game shuts down and saves
-// as through its close button. Another request after the first ends the
-// process at once, through the handler that was there before (Allegro's
-// emergency exit) or the default action. Install after allegro_init, which
-// puts its own handlers in place.
+// equivalents), in three steps around the library's start, which puts its
+// own handlers in (Allegro's end the game without saving, and abort it when
+// they come at the wrong moment):
+// holdQuitSignals, first thing: notes what the process was started with
+// and holds the requests back in this thread (and in every thread the
+// library starts from it).
+void holdQuitSignals();
+// releaseQuitSignals, once the library has started: puts back what the
+// process was started with (the library's handlers go) and lets a held
+// request through. Until installQuitSignals a request ends the process as
+// its default action would: nothing could be saved yet.
+void releaseQuitSignals();
+// installQuitSignals, once the game can save: a request sets *quit and
+// nothing else, so the game shuts down and saves as through its close
+// button. Another request after the first ends the process at once, as
+// what the process was started with would (the default action). A request
+// the process was started to ignore (nohup) stays ignored throughout, and
+// so does an ignored SIGQUIT.
 bool installQuitSignals(std::atomic<bool>* quit);
 
 // Windows: the console's Ctrl-C, Ctrl-Break, close, log-off and shut-down
@@ -58,6 +73,16 @@ int openShotFile(const char* path, bool overwrite);
 // a full disk comes at once instead of byte after byte.
 bool writeAndClose(int fd, const unsigned char* bytes, size_t size);
 void removeFile(const char* path);
+// Gives the file at from the name to, which no entry may have yet: false
+// with EEXIST when one has it (it stays as it was, and so does from).
+bool moveToNewName(const char* from, const char* to);
+// Gives the file at from the name to, in one step, in place of the file
+// that had it.
+bool moveOverName(const char* from, const char* to);
+// This process's id, and whether a process with another id still runs (a
+// screenshot writer's temporary files carry its id).
+long processId();
+bool processRunning(long id);
 // mkdir -p; the components it makes get the mode (the umask applies; Windows
 // has no modes).
 bool makeDirectories(const std::string& path, unsigned mode);

@@ -155,6 +155,10 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     return TRUE;
 }
 
+// Allegro installs no console handler: nothing to hold back or put back.
+void holdQuitSignals() {}
+void releaseQuitSignals() {}
+
 bool installQuitSignals(std::atomic<bool>* quit) {
     gQuitFlag = quit;
     gQuitRequests.store(0);
@@ -212,6 +216,35 @@ bool writeAndClose(int fd, const unsigned char* bytes, size_t size) {
 
 void removeFile(const char* path) {
     _unlink(path);
+}
+
+bool moveToNewName(const char* from, const char* to) {
+    // Without the replace flag the move fails where the name is taken.
+    if (MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH))
+        return true;
+    DWORD error = GetLastError();
+    errno = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? EEXIST : EACCES;
+    return false;
+}
+
+bool moveOverName(const char* from, const char* to) {
+    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    errno = EACCES;
+    return false;
+}
+
+long processId() {
+    return long(GetCurrentProcessId());
+}
+
+bool processRunning(long id) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, DWORD(id));
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED; // someone else's
+    bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
 }
 
 bool makeDirectories(const std::string& path, unsigned) {

@@ -1,8 +1,9 @@
+// The glow table and the two-pixel additive line rasterizer.
 #include "render/glow_line.h"
 
 #include <cmath>
 
-#include "app/main_loop.h"
+#include "render/frame_counter.h"
 #include "platform/display.h"
 #include "render/matrix_stack.h"
 

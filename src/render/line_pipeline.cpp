@@ -1,3 +1,4 @@
+// Transforming, clipping and projecting 3D segments onto the glow lines.
 #include "render/line_pipeline.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// The transform stack, its operations and the drawing colour.
 #include "render/matrix_stack.h"
 
 MatrixStack gMatrixStack;

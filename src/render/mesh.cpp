@@ -1,3 +1,4 @@
+// Building edge meshes and drawing the edges of their front faces.
 #include "render/mesh.h"
 
 #include <algorithm>

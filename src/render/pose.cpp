@@ -1,3 +1,4 @@
+// Poses read from the matrix stack, inverted, combined and rotated.
 #include "render/pose.h"
 
 #include "render/matrix_stack.h"

@@ -1,3 +1,4 @@
+// The font's glyph strokes and the text drawing on the matrix stack.
 #include "render/stroke_font.h"
 
 #include <cstdarg>

@@ -1,3 +1,4 @@
+// Turning and tilting the launcher, charging and firing.
 #include "screens/aim_screen.h"
 
 #include <allegro.h>

@@ -1,3 +1,4 @@
+// Starting each city: the missiles it awards and its banner.
 #include "screens/city_screen.h"
 
 #include "platform/sound.h"

@@ -1,3 +1,4 @@
+// The keys page.
 #include "screens/controls_screen.h"
 
 #include <allegro.h>

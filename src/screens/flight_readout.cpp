@@ -1,3 +1,4 @@
+// Drawing the sight cross and the altitude, distance and missile read-out.
 #include "screens/flight_readout.h"
 
 #include "render/line_pipeline.h"

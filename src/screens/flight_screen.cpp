@@ -1,3 +1,4 @@
+// The missile's flight, its steering and what each way of ending it costs.
 #include "screens/flight_screen.h"
 
 #include <allegro.h>

@@ -1,3 +1,4 @@
+// The tumbling game-over banner.
 #include "screens/game_over_screen.h"
 
 #include <allegro.h>

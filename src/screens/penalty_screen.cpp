@@ -1,3 +1,4 @@
+// The penalty banner over the next aiming screen.
 #include "screens/penalty_screen.h"
 
 #include "render/matrix_stack.h"

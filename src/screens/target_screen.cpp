@@ -1,3 +1,4 @@
+// The target reveal sweep and the launcher's placement.
 #include "screens/target_screen.h"
 
 #include <allegro.h>
@@ -13,12 +14,8 @@
 // its inverse is the launcher in the world: 5 above the ground at the
 // city's range, looking level at the target.
 void placeLauncher() {
-    float bearing, range;
-    gCity.getLauncherPlacement(bearing, range);
     pushMatrix();
-    translate(0, -5, range);
-    rotate(bearing, 0, 1, 0);
-    gCity.translateToTarget();
+    gCity.applyLauncherView();
     poseFromMatrix(&gLauncherPose);
     popMatrix();
     invertPose(&gLauncherPose);

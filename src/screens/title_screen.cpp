@@ -1,3 +1,4 @@
+// The title's wrapped-box model, its rise and tumble, and the story crawl.
 #include "screens/title_screen.h"
 
 #include <allegro.h>
@@ -9,6 +10,7 @@
 #include "screens/city_screen.h"
 #include "screens/controls_screen.h"
 #include "screens/flight_screen.h"
+#include "world/models.h"
 
 const char* const gInstructionLines[] = {
     "Faced with states he",
@@ -119,12 +121,7 @@ TitleScreen::TitleScreen() {
     titleModel = beginMesh(6, 79);
     pushMatrix();
     loadIdentity();
-    addFace(1, 0, 0, 1, 0, 0);
-    addFace(-1, 0, 0, -1, 0, 0);
-    addFace(0, 1, 0, 0, 1, 0);
-    addFace(0, -1, 0, 0, -1, 0);
-    addFace(0, 0, 1, 0, 0, 1);
-    addFace(0, 0, -1, 0, 0, -1);
+    addCubeFaces();
 
     // The ribbon of face 0 turned onto every other face in turn.
     setColour(ColourGreen);

@@ -1,3 +1,4 @@
+// Generating, drawing and hitting the city quadtree.
 #include "world/city.h"
 
 #include <algorithm>
@@ -5,7 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "app/main_loop.h"
+#include "render/frame_counter.h"
 #include "render/matrix_stack.h"
 #include "world/models.h"
 #include "world/random.h"
@@ -247,6 +248,12 @@ void City::getLauncherPlacement(float& bearing, float& range) const {
 
 void City::translateToTarget() const {
     translate(-targetX, 0, -targetZ);
+}
+
+void City::applyLauncherView() const {
+    translate(0, -5, launcherRange);
+    rotate(launcherBearing, 0, 1, 0);
+    translateToTarget();
 }
 
 float City::distanceToTarget(const float point[3]) const {

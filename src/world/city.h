@@ -47,6 +47,9 @@ struct City {
     int testMissileStep(const float from[3], const float to[3]);
     void getLauncherPlacement(float& bearing, float& range) const;
     void translateToTarget() const;
+    // Multiplies the launcher's view onto the current matrix: 5 above the
+    // ground at the launcher range, looking level at the target.
+    void applyLauncherView() const;
     float distanceToTarget(const float point[3]) const;
 };
 

@@ -1,3 +1,4 @@
+// The ground grid and the skyline around the camera.
 #include "world/ground.h"
 
 #include <cmath>

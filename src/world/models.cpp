@@ -1,3 +1,4 @@
+// Building the box, tower, cone and rubble meshes.
 #include "world/models.h"
 
 #include <cmath>
@@ -31,12 +32,7 @@ Mesh* buildBox() {
     Mesh* m = beginMesh(6, 12);
     pushMatrix();
     loadIdentity();
-    addFace(1, 0, 0, 1, 0, 0);
-    addFace(-1, 0, 0, -1, 0, 0);
-    addFace(0, 1, 0, 0, 1, 0);
-    addFace(0, -1, 0, 0, -1, 0);
-    addFace(0, 0, 1, 0, 0, 1);
-    addFace(0, 0, -1, 0, 0, -1);
+    addCubeFaces();
     addEdge(0, 2, 1, 1, -1, 1, 1, 1);
     addEdge(0, 3, 1, -1, -1, 1, -1, 1);
     addEdge(0, 4, 1, -1, 1, 1, 1, 1);
@@ -108,6 +104,15 @@ Mesh* buildRubble() {
 }
 
 } // namespace
+
+void addCubeFaces() {
+    addFace(1, 0, 0, 1, 0, 0);
+    addFace(-1, 0, 0, -1, 0, 0);
+    addFace(0, 1, 0, 0, 1, 0);
+    addFace(0, -1, 0, 0, -1, 0);
+    addFace(0, 0, 1, 0, 0, 1);
+    addFace(0, 0, -1, 0, 0, -1);
+}
 
 void buildModels() {
     // Every edge keeps the caller's ramp, so one mesh serves grey buildings

@@ -1,3 +1,4 @@
+// The seeded random sequence of the cities.
 #include "world/random.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // The real game, started as a player starts it, driven with xdotool under the
 // Xvfb display that the test run provides.
+// CTest labels: linux game
 #include <gtest/gtest.h>
 
 #include <cmath>

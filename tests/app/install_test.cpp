@@ -1,6 +1,7 @@
 // Installs the build into a temporary prefix and plays the installed game the
 // way a player starts it: through the launcher, on a private X server, with
 // keys sent by xdotool.
+// CTest labels: linux game
 #include <gtest/gtest.h>
 
 #include <algorithm>

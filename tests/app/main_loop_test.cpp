@@ -1,3 +1,4 @@
+// The loop's pacing, one pass's work and the display keys.
 #include "app/main_loop.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@
 #include "app/screen_stack.h"
 #include "platform/display.h"
 #include "platform/palette.h"
-#include "platform/screenshot.h"
+#include "platform/shot_writer.h"
 #include "platform/system.h"
 #include "support/allegro_env.h"
 #include "support/temp_files.h"

@@ -2,6 +2,7 @@
 // refuses chosen modes: what it asks for, what it tells the player, its
 // exit status and the state.dat it leaves. No test here opens Allegro in
 // the test process itself, so every child starts it afresh.
+// CTest labels: linux
 #include "app/main_loop.h"
 
 #include <gtest/gtest.h>

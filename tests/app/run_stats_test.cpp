@@ -1,6 +1,7 @@
 // The optional pass counts behind VORHALT_STATS: the line is rewritten in
 // place after every pass, the measurement variant writes it, and the
 // players' executable ignores the variable.
+// CTest labels: linux game
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,7 +11,7 @@
 
 #include "app/main_loop.h"
 #include "app/run_stats.h"
-#include "platform/screenshot.h"
+#include "platform/shot_writer.h"
 #include "support/game_process.h"
 
 namespace {

@@ -7,6 +7,7 @@
 // The calls are intercepted by defining open, write, fsync, close, rename and
 // unlink in this test program: the linker binds the game's calls to these,
 // which pass every call on to the C library unless a fault is armed.
+// CTest labels: linux
 #include "app/saved_state.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
 #include <linux/fs.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -28,6 +30,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include "support/temp_files.h"
 
 namespace {
 
@@ -40,6 +44,14 @@ struct Plan {
     int failErrno = EIO;
     int calls = 0;
     std::vector<std::string> seen;
+    // Each call with what it worked on: the file descriptor, the path (for a
+    // rename the old name; to is the new one).
+    struct Call {
+        std::string name;
+        int fd;
+        std::string path, to;
+    };
+    std::vector<Call> log;
 };
 Plan gPlan;
 
@@ -68,6 +80,11 @@ template <typename Real> auto intercepted(const char* name, Real real) -> declty
     return real();
 }
 
+void logCall(const char* name, int fd, const char* path = "", const char* to = "") {
+    if (gPlan.armed)
+        gPlan.log.push_back({name, fd, path, to});
+}
+
 template <typename F> F next(const char* name) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
@@ -83,11 +100,14 @@ extern "C" int open(const char* path, int flags, ...) {
         mode = va_arg(ap, mode_t);
         va_end(ap);
     }
-    return intercepted("open", [&] { return real(path, flags, mode); });
+    int fd = intercepted("open", [&] { return real(path, flags, mode); });
+    logCall("open", fd, path);
+    return fd;
 }
 
 extern "C" ssize_t write(int fd, const void* buf, size_t n) {
     static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+    logCall("write", fd);
     if (gPlan.armed && gPlan.fault == Fault::ShortWrite && gPlan.calls + 1 == gPlan.at) {
         gPlan.seen.push_back("write");
         ++gPlan.calls;
@@ -98,16 +118,19 @@ extern "C" ssize_t write(int fd, const void* buf, size_t n) {
 
 extern "C" int fsync(int fd) {
     static auto real = next<int (*)(int)>("fsync");
+    logCall("fsync", fd);
     return intercepted("fsync", [&] { return real(fd); });
 }
 
 extern "C" int close(int fd) {
     static auto real = next<int (*)(int)>("close");
+    logCall("close", fd);
     return intercepted("close", [&] { return real(fd); });
 }
 
 extern "C" int rename(const char* from, const char* to) noexcept {
     static auto real = next<int (*)(const char*, const char*)>("rename");
+    logCall("rename", -1, from, to);
     return intercepted("rename", [&] { return real(from, to); });
 }
 
@@ -143,12 +166,12 @@ class SavedStateFaultTest : public ::testing::Test {
 
     // An empty directory but for the old state.dat (killed saves leave
     // their temporary files behind).
-    static void writeOld() {
+    static void writeOld(const Bytes& old = OldState) {
         for (const std::string& name : entries())
             unlink(name.c_str());
         FILE* f = fopen("state.dat", "wb");
         ASSERT_NE(f, nullptr);
-        ASSERT_EQ(fwrite(OldState.data(), 1, OldState.size(), f), OldState.size());
+        ASSERT_EQ(fwrite(old.data(), 1, old.size(), f), old.size());
         fclose(f);
     }
     static Bytes readState() {
@@ -322,23 +345,118 @@ TEST_F(SavedStateFaultTest, FileSizeLimitKeepsTheOldFile) {
 }
 
 // A directory that takes no new file: the existing state.dat is rewritten
-// in place, as the same file.
+// in place, as the same file, and an older longer one is cut to length (its
+// tail would otherwise stay behind the new five bytes).
 TEST_F(SavedStateFaultTest, UnwritableDirectoryRewritesTheFileInPlace) {
-    writeOld();
-    struct stat before;
-    ASSERT_EQ(stat("state.dat", &before), 0);
-    if (geteuid() == 0) {
-        if (!setImmutable(true))
-            GTEST_SKIP() << "root, and the file system has no immutable flag";
-    } else {
-        ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+    for (const Bytes& old : {OldState, Bytes{0x01, 5, 0, 0, 0, 0xEE, 0xEE, 0xEE}}) {
+        SCOPED_TRACE(testing::Message() << "old file of " << old.size() << " bytes");
+        setImmutable(false);
+        chmod(dir_.c_str(), 0755);
+        writeOld(old);
+        struct stat before;
+        ASSERT_EQ(stat("state.dat", &before), 0);
+        if (geteuid() == 0) {
+            if (!setImmutable(true))
+                GTEST_SKIP() << "root, and the file system has no immutable flag";
+        } else {
+            ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+        }
+        EXPECT_TRUE(save());
+        EXPECT_EQ(readState(), NewState);
+        EXPECT_EQ(entries(), std::vector<std::string>{"state.dat"});
+        struct stat after;
+        ASSERT_EQ(stat("state.dat", &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
     }
-    EXPECT_TRUE(save());
-    EXPECT_EQ(readState(), NewState);
-    EXPECT_EQ(entries(), std::vector<std::string>{"state.dat"});
-    struct stat after;
-    ASSERT_EQ(stat("state.dat", &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+// What a power cut keeps of a save: the new file's bytes only if they were
+// synced before the rename made them state.dat, and the rename only if the
+// directory was synced after it. The order of the calls shows both.
+TEST_F(SavedStateFaultTest, NewFileIsSyncedBeforeTheRenameAndTheDirectoryAfter) {
+    writeOld();
+    gPlan = Plan();
+    gPlan.armed = true;
+    ASSERT_TRUE(save());
+    const std::vector<Plan::Call> log = gPlan.log;
+    gPlan = Plan();
+    auto at = [&](size_t from, size_t to, const std::function<bool(const Plan::Call&)>& is) {
+        for (size_t i = from; i < to; i++)
+            if (is(log[i]))
+                return i;
+        return to;
+    };
+    const size_t end = log.size();
+    const size_t renamed =
+        at(0, end, [](const Plan::Call& c) { return c.name == "rename" && c.to == "state.dat"; });
+    ASSERT_LT(renamed, end) << "no rename onto state.dat";
+    const std::string temp = log[renamed].path;
+    const size_t opened =
+        at(0, renamed, [&](const Plan::Call& c) { return c.name == "open" && c.path == temp; });
+    ASSERT_LT(opened, renamed);
+    const int fd = log[opened].fd;
+    size_t lastWrite = renamed;
+    for (size_t i = opened; i < renamed; i++)
+        if (log[i].name == "write" && log[i].fd == fd)
+            lastWrite = i;
+    ASSERT_LT(lastWrite, renamed) << "nothing written";
+    EXPECT_LT(at(lastWrite, renamed,
+                 [&](const Plan::Call& c) { return c.name == "fsync" && c.fd == fd; }),
+              renamed)
+        << "the new file is not synced before the rename";
+    const size_t dirOpened =
+        at(renamed, end, [](const Plan::Call& c) { return c.name == "open" && c.path == "."; });
+    ASSERT_LT(dirOpened, end) << "the directory is not opened after the rename";
+    const int dirFd = log[dirOpened].fd;
+    EXPECT_LT(
+        at(dirOpened, end, [&](const Plan::Call& c) { return c.name == "fsync" && c.fd == dirFd; }),
+        end)
+        << "the directory is not synced after the rename";
+}
+
+// A failed save tells the player why, with the cause of the call that
+// failed (not of the clean-up after it), and only the first time.
+TEST_F(SavedStateFaultTest, FailedSaveNamesItsCauseOnce) {
+    const std::vector<std::string> calls = cleanRun();
+    const struct {
+        const char* call;
+        int err;
+        const char* line;
+    } cases[] = {
+        {"open", ENOSPC, "vorhalt: state.dat not saved (No space left on device)\n"},
+        {"write", ENOSPC, "vorhalt: state.dat not saved (No space left on device)\n"},
+        {"fsync", EIO, "vorhalt: state.dat not saved (Input/output error)\n"},
+        {"rename", EROFS, "vorhalt: state.dat not saved (Read-only file system)\n"},
+    };
+    const std::string errFile = dir_ + ".stderr";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        const size_t k = size_t(std::find(calls.begin(), calls.end(), c.call) - calls.begin());
+        ASSERT_LT(k, calls.size());
+        writeOld();
+        fflush(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 2);
+            for (int round = 0; round < 2; round++) {
+                gPlan = Plan();
+                gPlan.armed = true;
+                gPlan.fault = Fault::Fail;
+                gPlan.at = int(k + 1);
+                gPlan.failErrno = c.err;
+                if (save())
+                    _exit(1);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a failed save succeeded";
+        EXPECT_EQ(readWholeFile(errFile), c.line);
+        EXPECT_EQ(readState(), OldState);
+    }
+    unlink(errFile.c_str());
 }
 
 // A temporary file left by an earlier run that was killed with our pid does

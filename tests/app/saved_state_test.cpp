@@ -1,8 +1,11 @@
+// state.dat's five bytes: what a load takes from a file, how a save replaces it.
+// CTest labels: linux
 #include "app/saved_state.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -98,6 +101,9 @@ TEST_F(SavedStateTest, LoadTakesWhatTheFileCanSupply) {
          false,
          0x12345678},
         {"negative city taken as is", true, {0x00, 0xFF, 0xFF, 0xFF, 0xFF}, false, false, -1},
+        // The title then reads "Highest city reached: -2147483648"; the first
+        // city played raises it, and until then it is saved back as it is.
+        {"lowest city taken as is", true, {0x00, 0, 0, 0, 0x80}, false, false, INT32_MIN},
         {"zero city taken as is", true, {0x00, 0, 0, 0, 0}, false, false, 0},
         {"bytes after the fifth ignored", true, {0x01, 3, 0, 0, 0, 0xFF, 0xFF}, true, false, 3},
     };
@@ -126,6 +132,7 @@ TEST_F(SavedStateTest, SaveWritesFiveBytesAndNothingElse) {
         {false, true, 7, {0x02, 7, 0, 0, 0}},
         {true, true, 0x01020304, {0x03, 4, 3, 2, 1}},
         {false, false, -2, {0x00, 0xFE, 0xFF, 0xFF, 0xFF}},
+        {false, false, INT32_MIN, {0x00, 0, 0, 0, 0x80}},
     };
     writeFile(Bytes(300, 0xAA)); // a longer old file is replaced, not overwritten in part
     for (const auto& c : cases) {
@@ -309,6 +316,8 @@ TEST_F(SavedStateTest, PermissionsOfTheFileAndItsDirectoryAreRespected) {
     } cases[] = {
         {"read-only file: left alone", 0444, 0777, false, false, true},
         {"file without any permission: left alone", 0000, 0777, false, false, true},
+        // Unread at the start, so the game would write its defaults over it.
+        {"file the player may write but not read: left alone", 0200, 0777, true, false, true},
         {"private file: replaced, still private", 0600, 0777, true, true, false},
         {"read-only directory: rewritten in place", 0640, 0555, true, true, true},
     };
@@ -333,6 +342,27 @@ TEST_F(SavedStateTest, PermissionsOfTheFileAndItsDirectoryAreRespected) {
         EXPECT_EQ(after.st_uid, before.st_uid);
         EXPECT_EQ(after.st_ino == before.st_ino, c.sameInode);
         EXPECT_EQ(dirEntries(), std::vector<std::string>{"state.dat"});
+    }
+}
+
+// A state.dat with a second name (a hard link) keeps sharing its contents
+// with it: both names read the new state, an older longer file cut to its
+// five bytes.
+TEST_F(SavedStateTest, HardLinkedFileKeepsBothNamesTheSame) {
+    for (size_t oldSize : {size_t(5), size_t(9)}) {
+        SCOPED_TRACE(testing::Message() << "old file of " << oldSize << " bytes");
+        unlink("state.dat");
+        unlink("other.dat");
+        writeFile(Bytes(oldSize, 0x01));
+        ASSERT_EQ(link("state.dat", "other.dat"), 0);
+        EXPECT_EQ(saveNine(), 0);
+        const std::string fresh("\x03\x09\x00\x00\x00", 5);
+        EXPECT_EQ(readWholeFile("state.dat"), fresh);
+        EXPECT_EQ(readWholeFile("other.dat"), fresh);
+        struct stat st;
+        ASSERT_EQ(stat("state.dat", &st), 0);
+        EXPECT_EQ(st.st_nlink, 2u);
+        EXPECT_EQ(dirEntries().size(), 2u) << "temporary file left";
     }
 }
 

@@ -1,3 +1,4 @@
+// Transitions of the screen stack.
 #include "app/screen_stack.h"
 
 #include <gtest/gtest.h>

@@ -15,6 +15,7 @@
 //   VORHALT_SOAK_UPDATES=1000000 VORHALT_SOAK_DRAW_EVERY=8 xvfb-run -a -s
 //     "-screen 0 1280x1024x24" build/app_soak_test
 // VORHALT_SOAK_SEED picks another player and city sequence.
+// CTest labels: linux
 #include <gtest/gtest.h>
 
 #include <chrono>

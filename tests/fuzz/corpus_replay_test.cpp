@@ -1,6 +1,7 @@
 // Replays each fuzz target's committed corpus (fuzz/corpus/<target>/) through
 // the same body the libFuzzer program runs, so every build checks them. A
 // broken invariant aborts; an overrun of the draw target trips its guards.
+// CTest labels: linux
 #include <gtest/gtest.h>
 
 #include <dirent.h>

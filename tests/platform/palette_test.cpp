@@ -1,3 +1,4 @@
+// The palette's four ramps.
 #include "platform/palette.h"
 
 #include <gtest/gtest.h>

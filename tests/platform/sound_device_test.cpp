@@ -2,6 +2,7 @@
 // when there is no device, nothing at all when there is one (the sound
 // library's own error lines stay quiet). Each case starts Allegro afresh in
 // a child process whose HOME holds the ALSA configuration of the case.
+// CTest labels: linux
 #include "platform/sound.h"
 
 #include <gtest/gtest.h>

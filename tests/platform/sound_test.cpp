@@ -1,3 +1,5 @@
+// Effects loaded from the repository and played by index.
+// CTest labels: linux
 #include "platform/sound.h"
 
 #include <gtest/gtest.h>

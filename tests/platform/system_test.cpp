@@ -1,10 +1,12 @@
 // The quit signals: the first one only sets the flag, another ends the
 // process; each case runs in a child process of its own.
+// CTest labels: linux
 #include "platform/system.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,12 +45,44 @@ TEST(QuitSignals, FirstSetsTheFlagAndASecondEndsTheProcess) {
     }
 }
 
-// The second request goes to the handler that was installed before ours
-// (Allegro's emergency exit in the game).
-TEST(QuitSignals, SecondRequestReachesThePreviousHandler) {
+// A stand-in for the library's handlers (Allegro's emergency exit), put in
+// between holdQuitSignals and releaseQuitSignals as allegro_init does: they
+// must never run.
+void libraryHandler(int) {
+    _exit(7);
+}
+
+void libraryStarts() {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+        signal(sig, libraryHandler);
+}
+
+// A request while the library starts waits for it, then ends the process as
+// the default action would: nothing could be saved yet.
+TEST(QuitSignals, HeldWhileTheLibraryStartsThenTheDefaultAction) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        int status = inChild([&] {
+            holdQuitSignals();
+            libraryStarts();
+            raise(sig);
+            releaseQuitSignals();
+            return false; // still alive
+        });
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
+            << "status " << std::hex << status;
+    }
+}
+
+// The second request goes where it would have gone without the game (a
+// handler of whoever started it here), never to the library's.
+TEST(QuitSignals, SecondRequestGoesWhereItWouldHaveWithoutTheGame) {
     static volatile sig_atomic_t previousRan = 0;
     int status = inChild([] {
         signal(SIGTERM, [](int) { previousRan = 1; });
+        holdQuitSignals();
+        libraryStarts();
+        releaseQuitSignals();
         if (!installQuitSignals(&gQuit))
             return false;
         raise(SIGTERM);
@@ -58,13 +92,20 @@ TEST(QuitSignals, SecondRequestReachesThePreviousHandler) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << std::hex << status;
 }
 
-// Started under nohup: the hang-up stays ignored.
-TEST(QuitSignals, IgnoredSignalStaysIgnored) {
+// Started under nohup, or as a shell's background job: the hang-up, the
+// interrupt and SIGQUIT stay ignored, though the library put handlers in.
+TEST(QuitSignals, IgnoredSignalsStayIgnored) {
     int status = inChild([] {
-        signal(SIGHUP, SIG_IGN);
+        for (int sig : {SIGHUP, SIGINT, SIGQUIT})
+            signal(sig, SIG_IGN);
+        holdQuitSignals();
+        libraryStarts();
+        releaseQuitSignals();
+        raise(SIGINT);
         if (!installQuitSignals(&gQuit))
             return false;
-        raise(SIGHUP);
+        for (int sig : {SIGHUP, SIGINT, SIGQUIT})
+            raise(sig);
         return !gQuit.load();
     });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << std::hex << status;

@@ -1,3 +1,4 @@
+// The glow table, the pulse and the pixels of the glow lines.
 #include "render/glow_line.h"
 
 #include <map>

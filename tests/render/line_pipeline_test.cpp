@@ -1,3 +1,4 @@
+// Segments through the transform, the clip and the projection.
 #include "render/line_pipeline.h"
 
 #include <cerrno>

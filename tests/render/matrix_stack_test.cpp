@@ -1,3 +1,4 @@
+// The transform stack's operations and their order.
 #include "render/matrix_stack.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Which edges of a mesh are drawn from where.
 #include "render/mesh.h"
 
 #include <cmath>

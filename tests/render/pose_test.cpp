@@ -1,3 +1,4 @@
+// Poses read back, inverted, moved and applied.
 #include "render/pose.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The font's glyph table and where texts are placed.
 #include "render/stroke_font.h"
 
 #include <cstring>

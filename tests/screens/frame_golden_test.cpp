@@ -30,6 +30,7 @@
 #include "screens/target_screen.h"
 #include "screens/title_screen.h"
 #include "support/allegro_env.h"
+#include "support/dense_city.h"
 #include "support/screen_driver.h"
 #include "world/city.h"
 #include "world/ground.h"
@@ -45,17 +46,6 @@ uint64_t fingerprint(BITMAP* b) {
             h *= 1099511628211ull;
         }
     return h;
-}
-
-// City 30 from a fixed seed, the launcher placed as the target reveal
-// places it.
-void denseCity() {
-    seedRandom(7);
-    gCity.generateCity(30);
-    gCurrentCity = 30;
-    gMissilesLeft = 2;
-    gHorizonAngle = 200;
-    placeLauncher();
 }
 
 template <class S> Screen* withFrame(int frame) {
@@ -76,22 +66,6 @@ Screen* flightAfter(float tilt, float turn, int steps) {
         gMissileVelocity[i] = gLauncherPose.forward[i] * LaunchSpeed;
     for (int i = 0; i < steps && flyMissileStep() == FlightGoesOn; i++) {
     }
-    return new FlightScreen;
-}
-
-// Just outside a building's corner, looking across it: its edges cross the
-// near plane and every side of the view.
-Screen* flightAtACorner() {
-    denseCity();
-    float cx, cz, half;
-    findBuilding(false, cx, cz, half);
-    gMissilePose.position[0] = cx - half - 0.5f;
-    gMissilePose.position[1] = half * 0.7f;
-    gMissilePose.position[2] = cz - half - 0.5f;
-    gMissileVelocity[0] = 1;
-    gMissileVelocity[1] = -0.2f;
-    gMissileVelocity[2] = 0.8f;
-    alignMissileToVelocity();
     return new FlightScreen;
 }
 

@@ -3,6 +3,7 @@
 // back to the title and out. Each screen is checked in an F12 screenshot by
 // where its colours lie. With VORHALT_KEEP_SHOTS set to a directory the
 // screenshots are copied there, named after the screen.
+// CTest labels: linux game
 #include <gtest/gtest.h>
 
 #include <cstdint>

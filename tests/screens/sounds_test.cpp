@@ -1,6 +1,7 @@
 // Which effect each game event plays, and when: the screens driven as the
 // main loop drives them, with the effects loaded from the repository and a
 // stand-in for Allegro's sample calls that logs what is played and stopped.
+// CTest labels: linux
 #include "platform/sound.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The tests' Allegro window and bitmaps.
 #include "support/allegro_env.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The four-lot city of known buildings.
 #include "support/city_fixture.h"
 
 #include "world/models.h"

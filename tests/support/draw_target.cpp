@@ -1,3 +1,4 @@
+// The draw-target fixture of the drawing tests.
 #include "support/draw_target.h"
 
 #include "app/main_loop.h"

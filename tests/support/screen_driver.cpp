@@ -1,7 +1,9 @@
+// Driving the screens in-process through the loop's own pass.
 #include "support/screen_driver.h"
 
 #include <typeinfo>
 
+#include "app/main_loop.h"
 #include "platform/display.h"
 #include "render/glow_line.h"
 #include "render/matrix_stack.h"
@@ -20,7 +22,7 @@
 
 namespace {
 bool gStarted = false;
-bool gPrevEsc = false;
+LoopState gPass; // the loop's state between passes: the held Escape
 
 const char* screenName(Screen* s) {
     if (dynamic_cast<TitleScreen*>(s))
@@ -103,20 +105,11 @@ void setKey(int k, bool down) {
 void releaseAllKeys() {
     for (int k = 0; k < KEY_MAX; k++)
         key[k] = 0;
-    gPrevEsc = false;
+    gPass.prevEsc = false;
 }
 
 Transition runPass(bool draw) {
-    beginScreenUpdate();
-    const Transition code = topScreen()->update();
-    Transition applied = code;
-    const bool esc = key[KEY_ESC] != 0;
-    if (esc && !gPrevEsc) {
-        unwindToBottom();
-        applied = TransPop;
-    }
-    gPrevEsc = esc;
-    applyTransition(applied);
+    const Transition code = updateScreens(gPass);
     if (draw && topScreen())
         drawTop();
     return code;

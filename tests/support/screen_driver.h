@@ -22,9 +22,9 @@ std::string stackShape();
 void setKey(int k, bool down);
 void releaseAllKeys();
 
-// One pass: queue position, update, Escape press, transition, then drawing of
-// the new top (unless draw is false). Returns the code the top's update
-// returned.
+// One pass: the loop's own updateScreens (update, Escape press, transition),
+// then drawing of the new top (unless draw is false). Returns the code the
+// top's update returned.
 Transition runPass(bool draw = true);
 // n passes; stops early and returns false when the stack shape changes.
 bool runPassesKeepingShape(int n);

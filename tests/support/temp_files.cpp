@@ -1,3 +1,4 @@
+// Scratch directories, whole-file reads and shot listings for the tests.
 #include "support/temp_files.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The sound generator's output against the committed effects.
+// CTest labels: linux
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// City generation, the target's choice and the launcher's placement.
 #include <atomic>
 #include <cmath>
 #include <cstdlib>

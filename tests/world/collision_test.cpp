@@ -1,3 +1,4 @@
+// Missile segments against building meshes and through the city.
 #include <gtest/gtest.h>
 
 #include "render/matrix_stack.h"

@@ -1,3 +1,4 @@
+// The ground grid and skyline drawn around the camera.
 #include <cmath>
 #include <cstdlib>
 #include <random>

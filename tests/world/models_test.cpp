@@ -1,3 +1,4 @@
+// The building meshes' faces and edges.
 #include <cmath>
 
 #include <gtest/gtest.h>

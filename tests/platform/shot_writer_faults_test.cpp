@@ -5,7 +5,8 @@
 // file behind. Screenshots go beside the
 // executable, so the test copies this program into a scratch directory and
 // runs the copy, which takes the shots and exits.
-#include "platform/screenshot.h"
+// CTest labels: linux
+#include "platform/shot_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/display.h"
 #include "support/allegro_env.h"
 #include "support/game_process.h"
 
@@ -56,9 +56,16 @@ constexpr rlim_t Limit = 20000;
 // per byte left, hundreds of thousands.
 constexpr int WritesPerFailedShot = 16;
 
+// The directory the copy runs from, where its shots go.
+std::string exeDir() {
+    std::string exe = readWholeFile("/proc/self/cmdline");
+    exe = exe.substr(0, exe.find('\0'));
+    return exe.substr(0, exe.rfind('/'));
+}
+
 // In the copy: two shots under the size limit, then one after the limit is
 // lifted again; exit 0 once all three are written (or failed), 5 if the
-// failing saves kept on writing.
+// failing saves kept on writing, 6 if they left a file behind.
 int takeShotsInChild() {
     const char* mode = getenv(ChildVariable);
     if (!mode)
@@ -70,7 +77,6 @@ int takeShotsInChild() {
         _exit(4);
     for (int y = 0; y < 480; ++y)
         frame->line[y][y] = 63;
-    gDrawTarget = frame;
     PALETTE pal;
     for (int i = 0; i < 256; ++i)
         pal[i].r = pal[i].g = pal[i].b = i & 63;
@@ -81,16 +87,20 @@ int takeShotsInChild() {
         rlimit small{Limit, r.rlim_max};
         setrlimit(RLIMIT_FSIZE, &small);
         gCountWrites = true;
-        takeScreenshot(pal);
-        takeScreenshot(pal);
+        takeScreenshot(frame, pal);
+        takeScreenshot(frame, pal);
         finishScreenshots();
         gCountWrites = false;
         setrlimit(RLIMIT_FSIZE, &r);
         if (gWrites > 2 * WritesPerFailedShot)
             _exit(5);
-        takeScreenshot(pal);
+        // Nothing of the failed shots is left, not even under another name
+        // (the next shot would take that name over).
+        if (shotFilesIn(exeDir()).size() != 0)
+            _exit(6);
+        takeScreenshot(frame, pal);
     } else {
-        takeScreenshot(pal);
+        takeScreenshot(frame, pal);
     }
     finishScreenshots();
     _exit(0);
@@ -181,11 +191,13 @@ class ScreenshotFaultTest : public ::testing::Test {
 // A save cut short is removed and its name stays free: a full disk does not
 // use up the names. The failure is reported once.
 TEST_F(ScreenshotFaultTest, FullDiskRemovesTheShotAndKeepsItsName) {
-    ASSERT_EQ(runChild("limit"), 0) << "5: a failed save went on writing";
+    ASSERT_EQ(runChild("limit"), 0) << "5: a failed save went on writing, 6: it left a file";
     EXPECT_EQ(fileSize(shot(0)), FullShotSize);
     EXPECT_EQ(fileSize(shot(1)), -1);
+    EXPECT_EQ(shotFilesIn(dir_), std::vector<std::string>{"shot0000.bmp"}) << "a part is left";
     std::string err = readWholeFile(errPath());
     EXPECT_EQ(err.rfind("vorhalt: ", 0), 0u) << err;
+    EXPECT_NE(err.find(strerror(EFBIG)), std::string::npos) << "not the real cause: " << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
@@ -198,7 +210,10 @@ TEST_F(ScreenshotFaultTest, UnwritableDirectoryCostsOnlyTheShot) {
     }
     EXPECT_EQ(runChild("plain"), 0);
     EXPECT_EQ(fileSize(shot(0)), -1);
-    EXPECT_EQ(readWholeFile(errPath()).rfind("vorhalt: screenshot not saved", 0), 0u);
+    EXPECT_EQ(shotFilesIn(dir_), std::vector<std::string>{});
+    const std::string err = readWholeFile(errPath());
+    EXPECT_EQ(err.rfind("vorhalt: screenshot not saved", 0), 0u) << err;
+    EXPECT_NE(err.find(strerror(geteuid() == 0 ? EPERM : EACCES)), std::string::npos) << err;
 }
 
 } // namespace

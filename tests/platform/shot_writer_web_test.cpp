@@ -1,0 +1,44 @@
+// The browser's screenshots: each is the desktop's BMP file, handed to the
+// page at once under the next shot name; one the page refuses keeps it.
+#include "platform/shot_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/bmp_file.h"
+#include "platform/web/recording_host.h"
+#include "support/shot_fixtures.h"
+
+namespace {
+
+TEST(WebShots, EachShotIsTheWholeFileUnderTheNextFreeName) {
+    installRecordingHost();
+    BITMAP* frame = patternFrame(37, 5); // rows padded in the file
+    ASSERT_NE(frame, nullptr);
+    PALETTE pal;
+    patternPalette(pal);
+    std::vector<unsigned char> file(bmpFileSize(37, 5));
+    copyBmpRows(frame, file.data());
+    writeBmpHeader(37, 5, pal, file.data());
+    const std::string sent =
+        " " + std::to_string(file.size()) + " " + std::to_string(fnv1a(file.data(), file.size()));
+
+    const unsigned long before = screenshotsTaken();
+    initScreenshots(ShotPlaceBeside);
+    takeScreenshot(frame, pal);
+    takeScreenshot(frame, pal);
+    setHostAnswer("saveFile", 0); // past the page's memory bound
+    takeScreenshot(frame, pal);
+    setHostAnswer("saveFile", 1);
+    takeScreenshot(frame, pal);
+    finishScreenshots();
+    EXPECT_EQ(takeHostLog(), "saveFile shot0000.bmp" + sent + "\nsaveFile shot0001.bmp" + sent +
+                                 "\nsaveFile shot0002.bmp" + sent + "\nsaveFile shot0002.bmp" +
+                                 sent + "\n");
+    EXPECT_EQ(screenshotsTaken() - before, 4u);
+    destroy_bitmap(frame);
+}
+
+} // namespace

@@ -1,0 +1,378 @@
+// The browser build end to end in headless Chromium: the built site served on
+// 127.0.0.1, played through real key presses, its frames compared with the
+// Linux build's, its downloads, sound, display modes and saved state checked.
+//
+// Usage: node e2e.js SITE_DIR WEB_FRAMES
+//   SITE_DIR    the unpacked zip (index.html, vorhalt.js, vorhalt.wasm, sound/)
+//   WEB_FRAMES  the native build's web_frames tool (needs an X display)
+// Exit status 0 when every check passed; each failure is printed.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const { serve } = require('./serve');
+const { launch, tempDir, captureFrame } = require('./browser');
+
+const [siteDir, webFrames] = process.argv.slice(2);
+if (!siteDir || !webFrames) {
+  console.error('usage: node e2e.js SITE_DIR WEB_FRAMES');
+  process.exit(2);
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+let failures = 0;
+
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures++;
+  return ok;
+}
+
+// ---- the Linux build's frames ----
+
+// {palette (768 bytes RGB), frames: [Buffer of indices]} for the screen at
+// the given counter, its own update count from first to last.
+function nativeFrames(screen, width, height, counter, first, last, highest = 1) {
+  const out = execFileSync(webFrames, [screen, width, height, counter, first, last, highest].map(String),
+    { maxBuffer: 1 << 30 });
+  const size = width * height;
+  const frames = [];
+  for (let i = 0; i <= last - first; i++) frames.push(out.subarray(768 + i * size, 768 + (i + 1) * size));
+  return { palette: out.subarray(0, 768), frames };
+}
+
+function mismatches(shot, palette, indices) {
+  let bad = 0;
+  for (let i = 0; i < indices.length; i++) {
+    const c = indices[i] * 3;
+    const p = i * 4;
+    if (shot.rgba[p] !== palette[c] || shot.rgba[p + 1] !== palette[c + 1] ||
+        shot.rgba[p + 2] !== palette[c + 2]) bad++;
+  }
+  return bad;
+}
+
+// The update count (first..last) whose native frame equals the canvas, or a
+// description of the closest one.
+function matchNative(shot, screen, first, last, highest) {
+  const n = nativeFrames(screen, shot.width, shot.height, shot.counter, first, last, highest);
+  let best = { bad: Infinity };
+  n.frames.forEach((f, i) => {
+    const bad = mismatches(shot, n.palette, f);
+    if (bad < best.bad) best = { bad, frame: first + i };
+  });
+  return best;
+}
+
+// ---- downloads ----
+
+function bmpProblems(bytes, width, height, palette) {
+  if (bytes.length < 1078 || bytes.toString('latin1', 0, 2) !== 'BM') return 'not a BMP';
+  const dataOffset = bytes.readUInt32LE(10);
+  const w = bytes.readInt32LE(18), h = bytes.readInt32LE(22), bpp = bytes.readUInt16LE(28);
+  if (w !== width || Math.abs(h) !== height) return `${w}x${h}, wanted ${width}x${height}`;
+  if (bpp !== 8) return `${bpp} bits per pixel`;
+  if (bytes.readUInt32LE(2) !== bytes.length) return 'size field differs from the file';
+  if (dataOffset + width * height > bytes.length) return 'pixels cut short';
+  for (let i = 0; i < 256; i++) {
+    const at = 14 + bytes.readUInt32LE(14) + 4 * i; // BGRX entries after the info header
+    if (bytes[at] !== palette[3 * i + 2] || bytes[at + 1] !== palette[3 * i + 1] ||
+        bytes[at + 2] !== palette[3 * i]) return `palette entry ${i} differs`;
+  }
+  return null;
+}
+
+async function waitForFiles(dir, test, timeoutMs = 10000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const names = fs.readdirSync(dir).filter((n) => !n.endsWith('.crdownload'));
+    if (test(names) || Date.now() > end) return names;
+    await sleep(100);
+  }
+}
+
+// ---- driving the page ----
+
+async function hold(page, code, ms = 100) {
+  await page.keyboard.down(code);
+  await sleep(ms);
+  await page.keyboard.up(code);
+}
+
+const counterOf = (page) => page.evaluate(() => window.vorhaltPage.frameCounter);
+const canvasSize = (page) => page.evaluate(() => {
+  const c = document.querySelector('canvas');
+  return `${c.width}x${c.height}`;
+});
+const isFullScreen = (page) => page.evaluate(() => document.fullscreenElement === document.getElementById('stage'));
+
+async function waitFor(page, fn, arg, timeoutMs = 10000) {
+  try {
+    await page.waitForFunction(fn, { timeout: timeoutMs, polling: 50 }, arg);
+    return true;
+  } catch (e) {
+    return false;
+  }
+}
+
+// The peak of the page's sound output over about a second.
+async function soundPeak(page) {
+  return page.evaluate(async () => {
+    const a = window.vorhaltPage.analyser;
+    if (!a) return 0;
+    const buf = new Float32Array(a.fftSize);
+    let peak = 0;
+    for (let i = 0; i < 50; i++) {
+      a.getFloatTimeDomainData(buf);
+      for (const v of buf) peak = Math.max(peak, Math.abs(v));
+      await new Promise((r) => setTimeout(r, 20));
+    }
+    return peak;
+  });
+}
+
+// state.dat as kept in the browser's storage (IndexedDB), or null.
+async function storedState(page) {
+  return page.evaluate(async () => {
+    const dbs = await indexedDB.databases();
+    for (const { name } of dbs) {
+      const db = await new Promise((res, rej) => {
+        const r = indexedDB.open(name);
+        r.onsuccess = () => res(r.result);
+        r.onerror = () => rej(r.error);
+      });
+      for (const store of db.objectStoreNames) {
+        const found = await new Promise((res) => {
+          const req = db.transaction(store).objectStore(store).openCursor();
+          req.onsuccess = () => {
+            const c = req.result;
+            if (!c) return res(null);
+            if (String(c.key).endsWith('/state.dat') && c.value && c.value.contents) {
+              return res(Array.from(c.value.contents));
+            }
+            c.continue();
+          };
+          req.onerror = () => res(null);
+        });
+        if (found) {
+          db.close();
+          return found;
+        }
+      }
+      db.close();
+    }
+    return null;
+  });
+}
+
+async function openGame(browser, url, problems) {
+  const page = await browser.newPage();
+  page.on('console', (m) => {
+    if (m.type() === 'error' || m.type() === 'warn' || m.type() === 'warning') {
+      problems.push(`console ${m.type()}: ${m.text()}`);
+    }
+  });
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()}`));
+  // Game keys the browser still acted on while the game ran.
+  await page.evaluateOnNewDocument(() => {
+    window.keysLeftToBrowser = [];
+    window.addEventListener('keydown', (e) => {
+      const p = window.vorhaltPage;
+      if (p && p.state === 'running' && !e.defaultPrevented) window.keysLeftToBrowser.push(e.code);
+    });
+  });
+  await page.goto(url);
+  return page;
+}
+
+async function startGame(page) {
+  const ready = await waitFor(page, () => window.vorhaltPage && window.vorhaltPage.state === 'ready', null, 20000);
+  check(ready, 'the page loads and asks for a click or key');
+  // Space starts the page; were it passed on, the title would start a game
+  // and the comparisons below would fail.
+  await hold(page, 'Space');
+  return waitFor(page, () => window.vorhaltPage.frames > 2, null, 5000);
+}
+
+// ---- the run ----
+
+async function failurePages(browser, url) {
+  const page = await browser.newPage();
+  const message = () => page.$eval('#status', (e) => e.textContent);
+  await page.goto('file://' + path.resolve(siteDir, 'index.html'));
+  check(/served by a web server/.test(await message()), 'opened from a file: the page says it must be served');
+  await page.evaluateOnNewDocument(() => { delete window.WebAssembly; });
+  await page.goto(url);
+  check(/needs WebAssembly/.test(await message()), 'without WebAssembly: the page says so');
+  await page.close();
+
+  const broken = await browser.newPage();
+  await broken.setRequestInterception(true);
+  broken.on('request', (r) => (r.url().endsWith('.wasm') ? r.abort() : r.continue()));
+  await broken.goto(url);
+  await waitFor(broken, () => window.vorhaltPage && window.vorhaltPage.state === 'failed', null, 10000);
+  check(/could not be loaded/.test(await broken.$eval('#status', (e) => e.textContent)),
+    'a failed download: the page says the game could not be loaded');
+  await broken.close();
+}
+
+async function main() {
+  const server = await serve(siteDir);
+  const profile = tempDir('vorhalt-e2e-profile-');
+  const downloads = tempDir('vorhalt-e2e-downloads-');
+  const problems = [];
+  let browser = await launch(profile);
+  try {
+    const cdp = await browser.target().createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+
+    let page = await openGame(browser, server.url, problems);
+    check(await page.evaluate(() => document.querySelector('canvas').id === 'screen'),
+      "the game's canvas is the page's first canvas");
+    check(await startGame(page), 'the game starts on a key press');
+
+    // The title, as Linux draws it at the same counter.
+    let shot = await captureFrame(page, 20);
+    let m = matchNative(shot, 'title', Math.max(shot.counter - 3, 0), shot.counter + 3, 1);
+    check(m.bad === 0, `the title at counter ${shot.counter} is Linux's frame ${m.frame} (${m.bad} pixels differ)`);
+    const peak = await soundPeak(page);
+    check(peak > 0.01, `sound plays after the start prompt (output peak ${peak.toFixed(3)})`);
+
+    // K: the controls page, pixel for pixel.
+    await hold(page, 'KeyK');
+    shot = await captureFrame(page, (await counterOf(page)) + 5);
+    m = matchNative(shot, 'controls', 0, 0);
+    check(m.bad === 0, `K shows the controls page, Linux's frame at counter ${shot.counter} (${m.bad} pixels differ)`);
+
+    // Space closes it; Space again starts a game: the banner of city 1.
+    await hold(page, 'Space');
+    await sleep(200);
+    await hold(page, 'Space');
+    shot = await captureFrame(page, (await counterOf(page)) + 15);
+    m = matchNative(shot, 'city', 0, 99);
+    check(m.bad === 0, `Space starts a game: the banner of city 1 (update ${m.frame}, ${m.bad} pixels differ)`);
+
+    // The cursor keys steer the game, not the page.
+    for (const k of ['ArrowDown', 'ArrowDown', 'ArrowRight', 'ArrowUp', 'ArrowLeft']) await hold(page, k, 30);
+    check(await page.evaluate(() => window.scrollY === 0 && window.keysLeftToBrowser.length === 0),
+      `game keys do nothing in the page (scrolled to ${await page.evaluate(() => window.scrollY)}; ` +
+      `left to the browser: ${await page.evaluate(() => window.keysLeftToBrowser.join(' ') || 'none')})`);
+
+    // A held key is let go when the page loses focus, as the game polls it.
+    await page.evaluate(() => {
+      const host = window.vorhaltPage.host;
+      const copy = host.copyKeys;
+      host.copyKeys = (ptr) => {
+        copy(ptr);
+        window.polledLeft = window.vorhaltPage.module.HEAPU8[ptr + 82];
+      };
+    });
+    await page.keyboard.down('ArrowLeft');
+    await sleep(100);
+    const heldBefore = await page.evaluate(() => window.polledLeft);
+    await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+    await sleep(100);
+    const heldAfter = await page.evaluate(() => window.polledLeft);
+    await page.keyboard.up('ArrowLeft');
+    check(heldBefore === 1 && heldAfter === 0,
+      `a held key is released when the page loses focus (before ${heldBefore}, after ${heldAfter})`);
+
+    // F12 briefly: separate BMP downloads with the game's palette.
+    const palette = nativeFrames('controls', 640, 480, 0, 0, 0).palette;
+    await hold(page, 'F12', 60);
+    let names = await waitForFiles(downloads, (n) => n.some((x) => /^shot\d{4}\.bmp$/.test(x)));
+    const bmps = names.filter((x) => /^shot\d{4}\.bmp$/.test(x));
+    const bad = bmps.map((n) => bmpProblems(fs.readFileSync(path.join(downloads, n)), 640, 480, palette))
+      .filter((p) => p);
+    check(bmps.length >= 1 && bmps.length <= 10 && bad.length === 0,
+      `F12 delivers ${bmps.join(', ') || 'no file'} as 640x480 8-bit BMP with the game's palette ${bad.join('; ')}`);
+
+    // A long hold: one stored zip of every frame.
+    await hold(page, 'F12', 800);
+    names = await waitForFiles(downloads, (n) => n.some((x) => x.endsWith('.zip')));
+    const zip = names.find((x) => x.endsWith('.zip'));
+    let zipNote = 'no zip';
+    if (zip) {
+      try {
+        zipNote = execFileSync('python3', ['-c', `
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+assert z.testzip() is None, 'CRC'
+names = z.namelist()
+assert all(i.compress_type == zipfile.ZIP_STORED for i in z.infolist())
+for n in names: assert z.read(n)[:2] == b'BM', n
+nums = [int(n[4:8]) for n in names]
+assert nums == list(range(nums[0], nums[0] + len(nums))), 'numbers not consecutive'
+print(len(names), names[0], names[-1])`, path.join(downloads, zip)], { stdio: 'pipe' }).toString().trim();
+      } catch (e) {
+        zipNote = String(e.stderr).trim().split('\n').pop();
+      }
+    }
+    check(zip && /^\d+ /.test(zipNote) && Number(zipNote.split(' ')[0]) > 10,
+      `a long F12 hold arrives as one stored zip ${zip} (${zipNote})`);
+
+    // Enter: full screen through the browser; F2 there: 1024x768.
+    await hold(page, 'Enter');
+    check(await waitFor(page, () => !!document.fullscreenElement, null, 3000) &&
+      (await canvasSize(page)) === '640x480', `Enter enters full screen (${await canvasSize(page)})`);
+    await hold(page, 'F2');
+    await waitFor(page, () => document.querySelector('canvas').width === 1024, null, 3000);
+    check((await canvasSize(page)) === '1024x768' && (await isFullScreen(page)),
+      `F2 in full screen gives 1024x768 (${await canvasSize(page)})`);
+    // The browser leaving full screen by itself (as on Escape): the game follows.
+    await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
+    await waitFor(page, () => document.querySelector('canvas').width === 640, null, 3000);
+    check((await canvasSize(page)) === '640x480' && !(await isFullScreen(page)),
+      `leaving full screen from the browser takes the game to its 640x480 window (${await canvasSize(page)})`);
+    await hold(page, 'F2');
+    await sleep(200);
+    check((await canvasSize(page)) === '640x480', 'F2 in the window changes nothing');
+    await hold(page, 'Enter');
+    await waitFor(page, () => document.querySelector('canvas').width === 1024, null, 3000);
+    check((await canvasSize(page)) === '1024x768' && (await isFullScreen(page)),
+      `Enter again: full screen at the high resolution kept (${await canvasSize(page)})`);
+
+    // Escape to the title, Escape again ends the game; the page says so.
+    await hold(page, 'Escape');
+    await sleep(300);
+    await hold(page, 'Escape');
+    check(await waitFor(page, () => window.vorhaltPage.state === 'ended', null, 5000) &&
+      await page.$eval('#again', (b) => !b.hidden), 'Escape on the title ends the game; the page offers to start again');
+    const state = await storedState(page);
+    const mode = (await canvasSize(page)) === '1024x768' ? 3 : 0;
+    check(state && state.length === 5 && state[0] === mode,
+      `state.dat is kept in the browser's storage: [${state}]`);
+    const framesBefore = await page.evaluate(() => window.vorhaltPage.frames);
+    await page.click('#again');
+    check(await waitFor(page, (n) => window.vorhaltPage.state === 'running' && window.vorhaltPage.frames > n + 5,
+      framesBefore, 5000), 'Play again starts the game again');
+
+    // A reload keeps state.dat: the game starts in the mode it was left in.
+    await page.reload();
+    check(await startGame(page), 'after a reload the game starts again');
+    await waitFor(page, () => document.querySelector('canvas').width === 1024, null, 3000);
+    check((await canvasSize(page)) === (state && state[0] === 3 ? '1024x768' : '640x480'),
+      `state.dat survives the reload: the game starts at ${await canvasSize(page)}`);
+    shot = await captureFrame(page, 30);
+    m = matchNative(shot, 'title', Math.max(shot.counter - 3, 0), shot.counter + 3, 1);
+    check(m.bad === 0, `the title at ${shot.width}x${shot.height}, counter ${shot.counter}, is Linux's frame ` +
+      `${m.frame} (${m.bad} pixels differ)`);
+    await page.close();
+
+    await failurePages(browser, server.url);
+    check(problems.length === 0, `no console errors or warnings${problems.length ? ':\n  ' + problems.join('\n  ') : ''}`);
+  } finally {
+    await browser.close();
+    await server.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+    fs.rmSync(downloads, { recursive: true, force: true });
+  }
+  console.log(failures ? `${failures} check(s) failed` : 'all checks passed');
+  process.exit(failures ? 1 : 0);
+}
+
+main().catch((e) => {
+  console.error(`FAIL ${e.stack || e}`);
+  process.exit(1);
+});

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The browser build's own tests: the page's logic under Node, then the built
+# zip unpacked, served on 127.0.0.1 and played end to end in headless
+# Chromium (tools/web/e2e.js), its frames compared with the native build's.
+# Installs Chromium, Node and the driver (puppeteer-core, with `npm ci`).
+# Usage: tools/web/e2e.sh ZIP [RUNS]   (RUNS end-to-end runs in a row,
+# default 1; tools/web/e2e_loop.sh runs 50 and counts the failures)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+zip=${1:?usage: tools/web/e2e.sh ZIP [RUNS]}
+runs=${2:-1}
+zip=$(cd "$(dirname "$zip")" && pwd)/$(basename "$zip")
+
+"$repo/tools/install_packages.sh" chromium python3 unzip xvfb xauth
+# Debian's npm would replace a Node that came with its own npm.
+command -v npm >/dev/null || "$repo/tools/install_packages.sh" nodejs npm
+
+lock_hash=$(sha256sum "$here/package-lock.json" | cut -d' ' -f1)
+if [ "$(cat "$here/node_modules/.lock-hash" 2>/dev/null)" != "$lock_hash" ]; then
+    (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
+    echo "$lock_hash" >"$here/node_modules/.lock-hash"
+fi
+
+# The native frames the canvas is compared with.
+build=${VORHALT_BUILD_DIR:-$repo/build}
+if [ ! -x "$build/web_frames" ]; then
+    cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$build" --target web_frames -j "$(nproc)"
+fi
+
+node --test "$here/host_test.js"
+
+site=$(mktemp -d)
+trap 'rm -rf "$site"' EXIT
+unzip -q "$zip" -d "$site"
+# The zip may hold the site in one folder.
+index=$(find "$site" -maxdepth 2 -name index.html | head -n1)
+[ -n "$index" ] || {
+    echo "no index.html in $zip" >&2
+    exit 1
+}
+failures=0
+for ((i = 1; i <= runs; i++)); do
+    if out=$(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+        node "$here/e2e.js" "$(dirname "$index")" "$build/web_frames" 2>&1); then
+        [ "$runs" = 1 ] && echo "$out" || echo "run $i: $(tail -n1 <<<"$out")"
+    else
+        failures=$((failures + 1))
+        echo "run $i: FAILED"
+        sed 's/^/    /' <<<"$out"
+    fi
+done
+[ "$runs" = 1 ] || echo "$failures of $runs runs failed"
+[ "$failures" = 0 ]

@@ -1,0 +1,135 @@
+// The page's own logic without a browser: the stored zip of a long F12 hold,
+// the key state the game polls, and the memory bound on held shots.
+// Run: node --test tools/web/host_test.js
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const {
+  crc32, zipParts, createKeyboard, createShotCollector, batchName, createFrameConverter,
+} = require('../../web/host.js');
+
+test('crc32 gives the standard check values', () => {
+  const bytes = (s) => new TextEncoder().encode(s);
+  assert.strictEqual(crc32(bytes('')), 0);
+  assert.strictEqual(crc32(bytes('123456789')), 0xcbf43926);
+  const noise = new Uint8Array(5000).map((_, i) => (i * 2654435761) >>> 13);
+  assert.strictEqual(crc32(noise), Number(execFileSync('python3', ['-c',
+    'import sys, zlib; print(zlib.crc32(sys.stdin.buffer.read()))'], { input: noise }).toString()));
+});
+
+test('a zip of shots opens in Python with every file stored and intact', () => {
+  const files = [];
+  for (let n = 0; n < 12; n++) {
+    const data = new Uint8Array(1000 + n * 37);
+    for (let i = 0; i < data.length; i++) data[i] = (i * 7 + n) & 255;
+    files.push({ name: `shot${String(n + 3).padStart(4, '0')}.bmp`, data });
+  }
+  files.push({ name: 'empty.bmp', data: new Uint8Array(0) });
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'vorhalt-zip-'));
+  try {
+    const file = path.join(dir, 'shots.zip');
+    fs.writeFileSync(file, Buffer.concat(zipParts(files, new Date(2026, 11, 15, 12, 30, 44))));
+    const listed = JSON.parse(execFileSync('python3', ['-c', `
+import json, struct, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+assert z.testzip() is None
+raw = open(sys.argv[1], 'rb').read()
+for i in z.infolist():  # readers that stream the local headers see the same
+    assert struct.unpack_from('<III', raw, i.header_offset + 14) == (i.CRC, i.file_size, i.file_size)
+print(json.dumps([[i.filename, i.compress_type, i.date_time, list(z.read(i))] for i in z.infolist()]))
+`, file]).toString());
+    assert.deepStrictEqual(listed.map((e) => e[0]), files.map((f) => f.name));
+    for (const [i, e] of listed.entries()) {
+      assert.strictEqual(e[1], 0, 'stored, not deflated');
+      assert.deepStrictEqual(e[2], [2026, 12, 15, 12, 30, 44]);
+      assert.deepStrictEqual(e[3], Array.from(files[i].data));
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+  assert.strictEqual(batchName(files.slice(0, 12)), 'shot0003-shot0014.zip');
+});
+
+test('the keys the game polls: taps last one poll, holds last, page presses count down', () => {
+  const k = createKeyboard();
+  const out = new Uint8Array(128);
+  const poll = () => (k.poll(out), Array.from(out));
+
+  // A tap between two polls is seen once, then gone.
+  k.down(75);
+  k.up(75);
+  assert.strictEqual(poll()[75], 1);
+  assert.strictEqual(poll()[75], 0);
+
+  // A held key stays down until released.
+  k.down(82);
+  poll();
+  assert.strictEqual(poll()[82], 1);
+  k.up(82);
+  assert.strictEqual(poll()[82], 0);
+
+  // Losing focus releases everything, taps included.
+  k.down(83);
+  k.down(84);
+  k.up(84);
+  k.releaseAll();
+  assert.deepStrictEqual([poll()[83], out[84]], [0, 0]);
+
+  // The page's own Enter: down for exactly the polls asked.
+  k.press(67, 3);
+  assert.deepStrictEqual([poll()[67], poll()[67], poll()[67], poll()[67]], [1, 1, 1, 0]);
+  assert.strictEqual(k.isDown(67), 0);
+});
+
+test('shots of one hold are held up to the bound; past it they are refused and counted', () => {
+  const batches = [];
+  const c = createShotCollector((files, lost) => batches.push({ names: files.map((f) => f.name), lost }), 2500);
+  assert.strictEqual(c.add('shot0000.bmp', new Uint8Array(1000)), 1);
+  assert.strictEqual(c.add('shot0001.bmp', new Uint8Array(1000)), 1);
+  assert.strictEqual(c.add('shot0002.bmp', new Uint8Array(1000)), 0);
+  assert.strictEqual(c.add('shot0003.bmp', new Uint8Array(500)), 1, 'a smaller one still fits');
+  assert.strictEqual(c.pending(), 3);
+  c.flush();
+  c.flush(); // nothing more to deliver
+  assert.deepStrictEqual(batches, [{ names: ['shot0000.bmp', 'shot0001.bmp', 'shot0003.bmp'], lost: 1 }]);
+  // The bound is per hold: after delivery there is room again.
+  assert.strictEqual(c.add('shot0004.bmp', new Uint8Array(2500)), 1);
+});
+
+test('frames converted by changed words equal a whole conversion, through resets and odd places', () => {
+  const table = new Uint32Array(256).map((_, i) => (0xff000000 | (i * 0x010203)) >>> 0);
+  const count = 64 * 48;
+  const memory = new ArrayBuffer(4 * count);
+  const heap = new Uint8Array(memory);
+  const dst = new Uint32Array(count);
+  const c = createFrameConverter();
+  let seed = 1;
+  const random = () => (seed = (seed * 1103515245 + 12345) >>> 0) >>> 16;
+  const whole = (ptr, n, t) => Array.from(heap.subarray(ptr, ptr + n), (v) => t[v]);
+  for (let frame = 0; frame < 12; frame++) {
+    // Mostly black, a few lit runs that move; sometimes no change at all.
+    if (frame !== 5 && frame !== 8) {
+      heap.fill(0, 0, count);
+      for (let k = 0; k < 40; k++) heap.fill(random() & 255, random() % count, random() % count + 3);
+      heap.fill(7, 100, 200);
+    }
+    if (frame === 8) {
+      table[7] ^= 0x00ffffff; // new colours for the same frame: it must be converted whole
+      c.reset();
+    }
+    c.convert(memory, 0, count, dst, table);
+    assert.deepStrictEqual(Array.from(dst), whole(0, count, table), `frame ${frame}`);
+  }
+  // Unaligned and odd-sized frames take the plain path.
+  for (const [ptr, n] of [[1, count], [0, count - 1]]) {
+    const out = new Uint32Array(n);
+    c.reset();
+    c.convert(memory, ptr, n, out, table);
+    c.convert(memory, ptr, n, out, table);
+    assert.deepStrictEqual(Array.from(out), whole(ptr, n, table));
+  }
+});

@@ -1,0 +1,115 @@
+// Draws a screen of the game natively, as the Linux build draws it, so the
+// browser end-to-end test can compare the web page's canvas with it pixel
+// for pixel. The screen's own update count is not visible from the page, so
+// a range of them is drawn and the test looks for the one that matches.
+//
+// Usage: web_frames SCREEN WIDTH HEIGHT COUNTER FIRST LAST HIGHEST > frames
+//   SCREEN   title, controls or city (the banner of city 1)
+//   COUNTER  gFrameCounter the frame was drawn with (the glow's pulse)
+//   FIRST..LAST  the screen's own update counts to draw
+//   HIGHEST  the highest city the title shows
+// Writes the palette (256 x RGB, widened to 8 bits as in a BMP), then one
+// WIDTH x HEIGHT frame of palette indices per update count. Needs an X
+// display (run under xvfb-run).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <allegro.h>
+
+#include "app/main_loop.h"
+#include "app/saved_state.h"
+#include "platform/display.h"
+#include "platform/palette.h"
+#include "render/glow_line.h"
+#include "render/matrix_stack.h"
+#include "screens/city_screen.h"
+#include "screens/controls_screen.h"
+#include "screens/flight_screen.h"
+#include "screens/title_screen.h"
+#include "world/ground.h"
+#include "world/models.h"
+
+namespace {
+
+Screen* makeScreen(const char* name, int frame) {
+    if (!std::strcmp(name, "title")) {
+        TitleScreen* s = new TitleScreen;
+        s->frame = frame;
+        return s;
+    }
+    if (!std::strcmp(name, "controls"))
+        return new ControlsScreen;
+    if (!std::strcmp(name, "city")) {
+        gCurrentCity = 1;
+        gUnsteered = false;
+        CityScreen* s = new CityScreen;
+        gCurrentCity = 1; // the constructor clears it, as the title's Space does
+        s->frame = frame;
+        return s;
+    }
+    return nullptr;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: web_frames title|controls|city WIDTH HEIGHT COUNTER FIRST LAST "
+                         "HIGHEST\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 8)
+        return usage();
+    const char* screenName = argv[1];
+    const int width = std::atoi(argv[2]), height = std::atoi(argv[3]);
+    const long counter = std::atol(argv[4]);
+    const int first = std::atoi(argv[5]), last = std::atoi(argv[6]);
+    const bool known = !std::strcmp(screenName, "title") || !std::strcmp(screenName, "controls") ||
+                       !std::strcmp(screenName, "city");
+    if (!known || !((width == 640 && height == 480) || (width == 1024 && height == 768)) ||
+        counter < 0 || first < 0 || last < first)
+        return usage();
+    gHighestCity = std::atoi(argv[7]);
+
+    if (allegro_init() != 0 || set_gfx_mode(GFX_AUTODETECT_WINDOWED, width, height, 0, 0) != 0) {
+        std::fprintf(stderr, "web_frames: no display: %s\n", allegro_error);
+        return 1;
+    }
+    initMatrixStack();
+    buildGlowTable();
+    buildModels();
+    buildHorizon();
+    gDrawTarget = create_bitmap(width, height);
+
+    PALETTE pal;
+    buildPalette(pal);
+    unsigned char rgb[768];
+    for (int i = 0; i < 256; i++) {
+        const int c[3] = {pal[i].r, pal[i].g, pal[i].b};
+        for (int k = 0; k < 3; k++)
+            rgb[3 * i + k] = static_cast<unsigned char>((c[k] << 2) | (c[k] >> 4));
+    }
+    std::fwrite(rgb, 1, sizeof rgb, stdout);
+
+    std::vector<unsigned char> row(size_t(width) * height);
+    for (int f = first; f <= last; f++) {
+        initMatrixStack();
+        setColour(ColourGrey);
+        std::unique_ptr<Screen> screen(makeScreen(screenName, f));
+        gFrameCounter = static_cast<uint32_t>(counter);
+        clear_bitmap(gDrawTarget);
+        screen->draw();
+        for (int y = 0; y < height; y++)
+            std::memcpy(&row[size_t(y) * width], gDrawTarget->line[y], size_t(width));
+        if (std::fwrite(row.data(), 1, row.size(), stdout) != row.size())
+            return 1;
+    }
+    destroy_bitmap(gDrawTarget);
+    freeHorizon();
+    freeModels();
+    return 0;
+}
