@@ -199,13 +199,7 @@ TEST_F(GameRunTest, LostDisplaySavesStateFirst) {
 // copy in the scratch directory.
 TEST_F(GameRunTest, RecordedFramesAreAllOnDiskAfterEscape) {
     linkSounds();
-    std::string exe = readWholeFile(std::string(VORHALT_BINARY_DIR) + "/vorhalt_measure");
-    game_.binary = dir_ + "/vorhalt_measure";
-    FILE* f = fopen(game_.binary.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(fwrite(exe.data(), 1, exe.size(), f), exe.size());
-    ASSERT_EQ(fclose(f), 0);
-    ASSERT_EQ(chmod(game_.binary.c_str(), 0755), 0);
+    ASSERT_TRUE(useMeasuredCopy(game_, dir_));
 
     startAndFocus({"VORHALT_STATS=stats.txt"});
     sleepSeconds(1.0);

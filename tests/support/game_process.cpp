@@ -60,6 +60,16 @@ bool startGame(GameProcess& game, const std::string& workDir, const std::vector<
     return true;
 }
 
+bool useMeasuredCopy(GameProcess& game, const std::string& dir) {
+    const std::string exe = readWholeFile(std::string(VORHALT_BINARY_DIR) + "/vorhalt_measure");
+    game.binary = dir + "/vorhalt_measure";
+    FILE* f = fopen(game.binary.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool written = !exe.empty() && fwrite(exe.data(), 1, exe.size(), f) == exe.size();
+    return fclose(f) == 0 && written && chmod(game.binary.c_str(), 0755) == 0;
+}
+
 int waitGame(GameProcess& game, double timeoutSeconds, int* signal) {
     if (signal)
         *signal = 0;

@@ -22,6 +22,10 @@ struct GameProcess {
 // env holds "NAME=value" to set or "NAME" to unset.
 bool startGame(GameProcess& game, const std::string& workDir,
                const std::vector<std::string>& env = {});
+// Points game.binary at a copy of the measurement variant (which counts its
+// passes and shots in $VORHALT_STATS) in dir, so that its screenshots go
+// there; false when it could not be copied.
+bool useMeasuredCopy(GameProcess& game, const std::string& dir);
 // Exit status, or -1 when the deadline passed (the game is then killed) or
 // it died by a signal (*signal set).
 int waitGame(GameProcess& game, double timeoutSeconds, int* signal = nullptr);

@@ -64,7 +64,6 @@ session_prepare() {
 # it; returns 1 when it does not come up.
 session_xvfb() {
     command -v Xvfb >/dev/null || session_die "Xvfb is missing"
-    command -v xdotool >/dev/null || session_die "xdotool is missing"
     session_scratch
     rm -f "$session_dir/display"
     session_outer_display=${DISPLAY-unset}
@@ -97,6 +96,7 @@ session_launch() {
 # full-screen mode's window never counts as visible to xdotool.
 session_find_window() {
     local limit=$((${1:-20} * 1000000)) visible_for=$((${2:-3} * 1000000))
+    command -v xdotool >/dev/null || session_die "xdotool is missing"
     local start=${EPOCHREALTIME/[.,]/} now only
     while :; do
         now=${EPOCHREALTIME/[.,]/}
