@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows release under Wine: builds the zip and the test programs
 # (tools/build_windows.sh --tests), runs the test programs under Wine on a
-# virtual X server, then runs the released vorhalt.exe end to end twice
-# (without a state.dat, and with one it must replace).
+# virtual X server, then runs the released vorhalt.exe end to end three times
+# (without a state.dat, with one it must replace, and in a folder whose name
+# is not ASCII, as many players' own folders are).
 # ./test.sh runs this after the Linux tests. Repeated end-to-end runs:
 #     tools/windows/e2e_loop.sh 50
 set -euo pipefail
@@ -28,3 +29,4 @@ wineserver -w
 # Flags byte 4 is invalid: the game reads city 10 (byte 0A, which a text
 # mode would garble either way) and must replace the file with valid flags.
 "$repo_root/tools/windows/e2e_windows.sh" "$zip" 040a000000 000a000000
+"$repo_root/tools/windows/e2e_windows.sh" --in 'Spiele/Vorhält/Игры ゲーム' "$zip" 040a000000 000a000000

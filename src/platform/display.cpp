@@ -1,4 +1,4 @@
-// Display modes, the pages drawn into, presenting and noticing the display's loss.
+// Display modes, presenting and noticing the display's loss (the pages: display_pages.cpp).
 #include "platform/display.h"
 
 #include <atomic>
@@ -10,13 +10,6 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 #endif
-
-static void showMessage(const char* text) {
-    allegro_message("%s", text);
-}
-
-DisplayLibrary gDisplayLibrary = {set_gfx_mode, create_video_bitmap, show_video_bitmap,
-                                  showMessage};
 
 namespace {
 void (*gLastWill)() = nullptr;
@@ -62,10 +55,6 @@ void watchDisplayLoss(void (*lastWill)()) {
 #ifdef ALLEGRO_WITH_XWINDOWS
 #include <xalleg.h>
 #endif
-
-BITMAP* gDrawTarget = nullptr;
-BITMAP* gBackPage = nullptr;
-BITMAP* gFrontPage = nullptr;
 
 void nameGameWindow() {
 #ifdef ALLEGRO_WITH_XWINDOWS
@@ -200,27 +189,6 @@ bool setDisplayMode(int width, int height, bool fullScreen) {
     clear_bitmap(gBackPage);
     gDrawTarget = gBackPage;
     return true;
-}
-
-void destroyPages() {
-    if (gBackPage)
-        destroy_bitmap(gBackPage);
-    if (gFrontPage)
-        destroy_bitmap(gFrontPage);
-    gBackPage = nullptr;
-    gFrontPage = nullptr;
-}
-
-void clearTarget() {
-    clear_bitmap(gDrawTarget);
-}
-
-void acquireTarget() {
-    acquire_bitmap(gDrawTarget);
-}
-
-void releaseTarget() {
-    release_bitmap(gDrawTarget);
 }
 
 void presentFrame() {

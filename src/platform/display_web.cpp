@@ -6,17 +6,6 @@
 #include "platform/web/allegro/timer_replay.h"
 #include "platform/web/host.h"
 
-static void showMessage(const char* text) {
-    allegro_message("%s", text);
-}
-
-DisplayLibrary gDisplayLibrary = {set_gfx_mode, create_video_bitmap, show_video_bitmap,
-                                  showMessage};
-
-BITMAP* gDrawTarget = nullptr;
-BITMAP* gBackPage = nullptr;
-BITMAP* gFrontPage = nullptr;
-
 // A page keeps its canvas until the tab closes, which ends everything at
 // once: there is no display to lose.
 void watchDisplayLoss(void (*)()) {}
@@ -38,25 +27,6 @@ bool setDisplayMode(int width, int height, bool fullScreen) {
     clear_bitmap(gBackPage);
     gDrawTarget = gBackPage;
     return true;
-}
-
-void destroyPages() {
-    if (gBackPage)
-        destroy_bitmap(gBackPage);
-    gBackPage = nullptr;
-    gFrontPage = nullptr;
-}
-
-void clearTarget() {
-    clear_bitmap(gDrawTarget);
-}
-
-void acquireTarget() {
-    acquire_bitmap(gDrawTarget);
-}
-
-void releaseTarget() {
-    release_bitmap(gDrawTarget);
 }
 
 // The page draws the frame on its canvas before the game next sleeps; the

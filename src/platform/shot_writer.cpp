@@ -15,6 +15,7 @@
 #include "platform/bmp_file.h"
 #include "platform/pictures_dir.h"
 #include "platform/shot_names.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -130,12 +131,8 @@ void initScreenshots(ScreenshotPlace place) {
     wr.dirs.clear();
     if (place == ShotPlaceBeside) {
         // The source-tree game keeps its shots beside itself, as it always did.
-        char exe[1024];
-        get_executable_name(exe, sizeof exe);
-        exe[sizeof exe - 1] = '\0';
-        *get_filename(exe) = '\0';
         wr.dirs.emplace_back();
-        wr.dirs.back().path = exe;
+        wr.dirs.back().path = executableDirectory();
         wr.dirs.back().ready = true;
     } else {
         std::vector<std::string> paths = picturesScreenshotDirs();

@@ -276,6 +276,15 @@ void closeRewrittenFile(RewrittenFile file) {
     close(int(file));
 }
 
+std::string executableDirectory() {
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        return std::string();
+    std::string exe(path, size_t(n));
+    return exe.substr(0, exe.rfind('/') + 1);
+}
+
 // The screenshot writer's calls.
 
 int openShotFile(const char* path, bool overwrite) {

@@ -2,10 +2,12 @@
 // small file without ever blocking on it, replacing a small file so that a
 // crash never tears it, the screenshot writer's files and directories, the
 // run statistics, and turning the quit signals into the quit flag. Paths are the game's own
-// relative or absolute names; nothing here keeps state between calls except
-// the signal handlers. system.cpp is the POSIX version, system_win32.cpp the
-// Windows one (CMake builds one of them); both read and write every byte as
-// it is, never in a text mode.
+// relative or absolute names in UTF-8 (on Windows they reach the system as
+// wide characters, so any folder name works); nothing here keeps state
+// between calls except the signal handlers. Failures leave errno set, on
+// Windows too (translated from the system's own error). system.cpp is the POSIX version,
+// system_win32.cpp the Windows one (CMake builds one of them); both read and write every byte as it
+// is, never in a text mode.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -62,9 +64,16 @@ void quitHandled();
 // The console event handler that installQuitSignals installs (its test calls
 // it directly).
 int __stdcall onConsoleEvent(unsigned long event);
+// The errno that names a Windows error (GetLastError's) for strerror: a full
+// disk is ENOSPC, a missing folder ENOENT. EIO for errors without a match.
+int errnoFromWindowsError(unsigned long error);
 #endif
 
-// The screenshot writer's calls. Failures leave errno set.
+// The directory the running program is in, ending in its separator; ""
+// (the current directory) when the system cannot say.
+std::string executableDirectory();
+
+// The screenshot writer's calls.
 // Creates a new file (fails with EEXIST when the name is taken) or, with
 // overwrite, replaces the contents of whatever file has the name. -1 on
 // failure.

@@ -2,6 +2,7 @@
 // the desktop against Allegro itself (which keeps these expectations
 // honest) and in the browser build against its stand-in, which must answer
 // alike, bit for bit.
+// CTest labels: linux
 #include <gtest/gtest.h>
 
 #include <allegro.h>

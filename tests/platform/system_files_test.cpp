@@ -2,13 +2,16 @@
 // Windows (under Wine) every byte must pass unchanged, where a text mode
 // would turn 0A into 0D 0A or stop reading at 1A, a replacement must take
 // the place of an existing file, and the screenshot writer's calls must
-// report what the POSIX ones report.
+// report what the POSIX ones report. Every file test runs in folders whose
+// names are plain, German and Russian/Japanese: many players' own folders
+// look like that.
 #include "platform/system.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,37 +38,46 @@ Bytes allByteValues() {
     return b;
 }
 
-class SystemFilesTest : public ::testing::Test {
+// The parameter is the folder, in UTF-8, below a scratch directory.
+class SystemFilesTest : public ::testing::TestWithParam<const char*> {
   protected:
     void SetUp() override {
-        const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / (std::string("vorhalt-system-") + t->name());
-        fs::remove_all(dir_);
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '-');
+        base_ = fs::temp_directory_path() / ("vorhalt-system-" + test);
+        fs::remove_all(base_);
+        dir_ = base_ / fs::u8path(GetParam());
         ASSERT_TRUE(fs::create_directories(dir_));
     }
     void TearDown() override {
         std::error_code ignored;
-        fs::remove_all(dir_, ignored);
+        fs::remove_all(base_, ignored);
     }
-    std::string path(const char* name) const { return (dir_ / name).string(); }
+    // The names the game's calls take: UTF-8 on every system.
+    std::string path(const char* name) const { return (dir_ / fs::u8path(name)).u8string(); }
     void put(const char* name, const Bytes& bytes) const {
-        std::ofstream out(dir_ / name, std::ios::binary | std::ios::trunc);
+        std::ofstream out(dir_ / fs::u8path(name), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     Bytes get(const char* name) const {
-        std::ifstream in(dir_ / name, std::ios::binary);
+        std::ifstream in(dir_ / fs::u8path(name), std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir_))
-            names.push_back(e.path().filename().string());
+            names.push_back(e.path().filename().u8string());
         return names;
     }
-    fs::path dir_;
+    fs::path base_, dir_;
 };
 
-TEST_F(SystemFilesTest, ReplaceFileTakesTheOldFilesPlaceWithEveryByte) {
+INSTANTIATE_TEST_SUITE_P(Folders, SystemFilesTest,
+                         ::testing::Values("plain", "Spiele/Vorh\xc3\xa4lt",
+                                           "\xd0\x98\xd0\xb3\xd1\x80\xd1\x8b/"
+                                           "\xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0"));
+
+TEST_P(SystemFilesTest, ReplaceFileTakesTheOldFilesPlaceWithEveryByte) {
     const Bytes bytes = allByteValues();
     for (bool existed : {false, true}) {
         SCOPED_TRACE(existed ? "over an older, longer file" : "no file before");
@@ -78,7 +90,7 @@ TEST_F(SystemFilesTest, ReplaceFileTakesTheOldFilesPlaceWithEveryByte) {
     }
 }
 
-TEST_F(SystemFilesTest, ReplaceFileLeavesADirectoryAlone) {
+TEST_P(SystemFilesTest, ReplaceFileLeavesADirectoryAlone) {
     fs::create_directory(dir_ / "state.dat");
     const Bytes bytes = {1, 2, 3, 4, 5};
     EXPECT_EQ(replaceFile(path("state.dat").c_str(), bytes.data(), bytes.size()),
@@ -87,7 +99,7 @@ TEST_F(SystemFilesTest, ReplaceFileLeavesADirectoryAlone) {
     EXPECT_EQ(entries(), std::vector<std::string>{"state.dat"});
 }
 
-TEST_F(SystemFilesTest, ReadSmallFileReadsBytesAsTheyAre) {
+TEST_P(SystemFilesTest, ReadSmallFileReadsBytesAsTheyAre) {
     const Bytes bytes = allByteValues();
     put("state.dat", bytes);
     unsigned char buffer[300];
@@ -105,7 +117,7 @@ TEST_F(SystemFilesTest, ReadSmallFileReadsBytesAsTheyAre) {
 
 // The screenshot writer's calls: a new name or, when all are taken, the
 // last one overwritten; every byte kept; errno tells a taken name apart.
-TEST_F(SystemFilesTest, ShotFilesKeepEveryByte) {
+TEST_P(SystemFilesTest, ShotFilesKeepEveryByte) {
     const Bytes bytes = allByteValues();
     int fd = openShotFile(path("shot0000.bmp").c_str(), false);
     ASSERT_GE(fd, 0);
@@ -123,24 +135,53 @@ TEST_F(SystemFilesTest, ShotFilesKeepEveryByte) {
     EXPECT_EQ(get("shot9999.bmp"), bytes);
 
     removeFile(path("shot9999.bmp").c_str());
+    const char* other = "Gr\xc3\xb6\xc3\x9f"
+                        "e \xe7\x94\xbb.bmp"; // named by another program
+    put(other, {1});
     std::vector<std::string> listed;
-    EXPECT_TRUE(listDirectory(dir_.string(), [&](const char* name) { listed.push_back(name); }));
+    EXPECT_TRUE(listDirectory(dir_.u8string(), [&](const char* name) { listed.push_back(name); }));
     EXPECT_NE(std::find(listed.begin(), listed.end(), "shot0000.bmp"), listed.end());
     EXPECT_EQ(std::find(listed.begin(), listed.end(), "shot9999.bmp"), listed.end());
+    EXPECT_NE(std::find(listed.begin(), listed.end(), other), listed.end()) << "listed in UTF-8";
     EXPECT_FALSE(listDirectory(path("missing"), [](const char*) {}));
 }
 
-TEST_F(SystemFilesTest, MakeDirectoriesMakesEveryLevel) {
+// A shot is written under a temporary name and then given its own: never
+// the name of a file that appeared meanwhile, except shot9999.bmp.
+TEST_P(SystemFilesTest, ShotsMoveToTheirNameWithoutTakingAnother) {
+    put("shot.tmp", {1, 2, 3});
+    put("shot0000.bmp", {9});
+    errno = 0;
+    EXPECT_FALSE(moveToNewName(path("shot.tmp").c_str(), path("shot0000.bmp").c_str()));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(get("shot0000.bmp"), Bytes{9}) << "another program's file was taken";
+    EXPECT_EQ(get("shot.tmp"), (Bytes{1, 2, 3}));
+
+    EXPECT_TRUE(moveToNewName(path("shot.tmp").c_str(), path("shot0001.bmp").c_str()));
+    EXPECT_EQ(get("shot0001.bmp"), (Bytes{1, 2, 3}));
+
+    put("shot.tmp", {4, 5});
+    put("shot9999.bmp", Bytes(100, 7));
+    EXPECT_TRUE(moveOverName(path("shot.tmp").c_str(), path("shot9999.bmp").c_str()));
+    EXPECT_EQ(get("shot9999.bmp"), (Bytes{4, 5}));
+    EXPECT_FALSE(fs::exists(dir_ / "shot.tmp"));
+
+    errno = 0;
+    EXPECT_FALSE(moveOverName(path("gone.tmp").c_str(), path("shot9998.bmp").c_str()));
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_P(SystemFilesTest, MakeDirectoriesMakesEveryLevel) {
     const std::string deep = path("pictures") + "/Vorhalt/shots";
     EXPECT_TRUE(makeDirectories(deep, 0777));
-    EXPECT_TRUE(fs::is_directory(deep));
+    EXPECT_TRUE(fs::is_directory(fs::u8path(deep)));
     EXPECT_TRUE(makeDirectories(deep, 0777)) << "an existing directory is fine";
     put("file", {1});
     EXPECT_FALSE(makeDirectories(path("file"), 0777));
     EXPECT_EQ(errno, ENOTDIR);
 }
 
-TEST_F(SystemFilesTest, RewrittenFileIsOverwrittenFromItsStart) {
+TEST_P(SystemFilesTest, RewrittenFileIsOverwrittenFromItsStart) {
     RewrittenFile file = openRewrittenFile(path("stats.txt").c_str());
     ASSERT_NE(file, NoFile);
     const std::string first = "0123456789\n", second = "ab\n";
@@ -154,15 +195,78 @@ TEST_F(SystemFilesTest, RewrittenFileIsOverwrittenFromItsStart) {
     EXPECT_EQ(openRewrittenFile(path("no-such-folder/stats.txt").c_str()), NoFile);
 }
 
+// A missing folder: every call fails with the errno that says so.
+TEST_P(SystemFilesTest, AMissingFolderIsNamedAsMissing) {
+    const Bytes bytes = {1, 2, 3, 4, 5};
+    const std::string missing = path("gone") + "/";
+    errno = 0;
+    EXPECT_LT(openShotFile((missing + "shot0000.bmp").c_str(), false), 0);
+    EXPECT_EQ(errno, ENOENT);
+    errno = 0;
+    EXPECT_EQ(replaceFile((missing + "state.dat").c_str(), bytes.data(), bytes.size()),
+              FileWrite::Failed);
+    EXPECT_EQ(errno, ENOENT);
+    errno = 0;
+    EXPECT_EQ(openRewrittenFile((missing + "stats.txt").c_str()), NoFile);
+    EXPECT_EQ(errno, ENOENT);
+    errno = 0;
+    EXPECT_FALSE(listDirectory(missing, [](const char*) {}));
+    EXPECT_EQ(errno, ENOENT);
+}
+
 #ifdef _WIN32
-TEST_F(SystemFilesTest, ReplaceFileLeavesAReadOnlyFileAlone) {
+TEST_P(SystemFilesTest, ReplaceFileLeavesAReadOnlyFileAlone) {
     put("state.dat", {9, 9, 9, 9, 9});
-    ASSERT_TRUE(SetFileAttributesA(path("state.dat").c_str(), FILE_ATTRIBUTE_READONLY));
+    const fs::path file = dir_ / "state.dat";
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
     const Bytes bytes = {1, 2, 3, 4, 5};
     EXPECT_EQ(replaceFile(path("state.dat").c_str(), bytes.data(), bytes.size()),
               FileWrite::LeftAlone);
-    SetFileAttributesA(path("state.dat").c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(get("state.dat"), Bytes(5, 9));
+}
+
+// A file another program holds without sharing it: refused, and named so.
+TEST_P(SystemFilesTest, AFileHeldByAnotherProgramIsNamedAsRefused) {
+    put("shot9999.bmp", {7});
+    HANDLE held = CreateFileW((dir_ / "shot9999.bmp").c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    errno = 0;
+    EXPECT_LT(openShotFile(path("shot9999.bmp").c_str(), true), 0);
+    EXPECT_EQ(errno, EACCES);
+    CloseHandle(held);
+}
+
+// What a message about a failed save or shot shows is strerror(errno): each
+// Windows error must arrive as the errno that names it.
+TEST(WindowsErrors, EachBecomesTheErrnoThatNamesIt) {
+    const struct {
+        DWORD error;
+        int expected;
+    } cases[] = {
+        {ERROR_DISK_FULL, ENOSPC},
+        {ERROR_HANDLE_DISK_FULL, ENOSPC},
+        {ERROR_ACCESS_DENIED, EACCES},
+        {ERROR_SHARING_VIOLATION, EACCES},
+        {ERROR_WRITE_PROTECT, EROFS},
+        {ERROR_FILE_NOT_FOUND, ENOENT},
+        {ERROR_PATH_NOT_FOUND, ENOENT},
+        {ERROR_INVALID_DRIVE, ENOENT},
+        {ERROR_FILE_EXISTS, EEXIST},
+        {ERROR_ALREADY_EXISTS, EEXIST},
+        {ERROR_TOO_MANY_OPEN_FILES, EMFILE},
+        {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},
+        {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
+        {ERROR_DIRECTORY, ENOTDIR},
+        {ERROR_CRC, EIO},
+        {ERROR_WRITE_FAULT, EIO},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(errnoFromWindowsError(c.error), c.expected);
+    }
+    EXPECT_STREQ(strerror(errnoFromWindowsError(ERROR_DISK_FULL)), "No space left on device");
 }
 
 // The console's events in place of the quit signals. Windows ends the

@@ -16,3 +16,6 @@ install_packages() {
 export WINEPREFIX=${WINEPREFIX:-$win_cache/wine}
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEDEBUG=-all
+# Wine reads Linux file names in the locale's encoding: UTF-8, as players'
+# systems have it, so that any folder name reaches the game.
+export LANG=C.UTF-8

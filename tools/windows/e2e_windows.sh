@@ -8,6 +8,8 @@
 #         no state.dat beforehand: the defaults 00 01 00 00 00 are written
 #     tools/windows/e2e_windows.sh ZIP 040a000000 000a000000
 #         state.dat given as hex bytes, and what it must hold afterwards
+#     tools/windows/e2e_windows.sh --in 'Spiele/Vorhält' ZIP ...
+#         the game unzipped into that folder (UTF-8) inside the scratch one
 # Prints one line and exits 0 on success; on failure says why and exits 1.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -20,6 +22,11 @@ source "$repo_root/tools/lib/game_session.sh"
 session_window_query=(--name '^(Vorhalt!|vorhalt)$')
 session_focus_by=pointer
 
+folder=
+if [ "${1:-}" = --in ]; then
+    folder=$2
+    shift 2
+fi
 zip=$1
 state_hex=${2:-}
 expected_state=${3:-0001000000}
@@ -36,7 +43,7 @@ trap cleanup EXIT
 
 fail() {
     echo "windows e2e: FAIL: $*" >&2
-    [ -f "$game_dir/game.log" ] && grep -v '^ALSA lib' "$game_dir/game.log" | tail -n 20 >&2
+    [ -f "$game_dir/game.log" ] && grep -a -v '^ALSA lib' "$game_dir/game.log" | tail -n 20 >&2
     exit 1
 }
 
@@ -52,7 +59,8 @@ wait_for() {
 }
 
 session_scratch
-unzip -q "$zip" -d "$session_dir"
+mkdir -p "$session_dir/$folder"
+unzip -q "$zip" -d "$session_dir/$folder"
 game_dir=$(dirname "$(find "$session_dir" -name vorhalt.exe | head -n1)")
 [ -f "$game_dir/vorhalt.exe" ] || fail "no vorhalt.exe in $zip"
 if [ -n "$state_hex" ]; then
@@ -105,4 +113,4 @@ for shot in "$game_dir"/shot*.bmp; do
     palette=$(od -An -tx1 -v -j54 -N1024 "$shot" | tr -d ' \n')
     [ "$palette" = "$expected_palette" ] || fail "$name: not the game's palette"
 done
-echo "windows e2e: ok (exit 0, state.dat $state, $shots screenshot(s) checked)"
+echo "windows e2e: ok${folder:+ in $folder} (exit 0, state.dat $state, $shots screenshot(s) checked)"

@@ -83,4 +83,5 @@ vorhalt_web_tests(web_app_tests app/main_loop_test app/screen_stack_test app/sta
 set(VORHALT_WEB_TEST_ARGS)
 # The stand-in and the web platform files, with a host that records the calls.
 vorhalt_web_tests(web_platform_tests platform/allegro_calls_test platform/display_web_test
-  platform/palette_test platform/shot_writer_web_test platform/web/allegro_web_test)
+  platform/palette_test platform/shot_writer_web_test platform/system_files_web_test
+  platform/web/allegro_web_test)
