@@ -13,9 +13,10 @@
 #      every 20 ms, with the window focused first;
 #   4. wait for its exit: session_quit (Escape until it ends, its status in
 #      session_status), then session_stop.
-# The C++ tests do the same through tests/support/game_process.h, and the
-# browser driver of the web build too: the page loaded, its first canvas
-# frame, key events held as long, the program's exit.
+# The C++ tests do the same through tests/support/game_process.h. The
+# browser build's driver (tools/web/e2e.js with browser.js) has the same
+# four steps: Chromium and the served page loaded, its first canvas frame,
+# keys held with page.keyboard down and up, the page's state 'ended'.
 #
 # session_start does 1 and 2 for a copy of build/vorhalt in a scratch
 # directory (session_dir): the game saves screenshots beside its executable
