@@ -29,12 +29,10 @@ arch=$(dpkg --print-architecture)
 deb_name=vorhalt_${version}_${arch}.deb
 out=$(realpath -m "${VORHALT_BUILD_DIR:-build}")/package
 work=$(mktemp -d /tmp/vorhalt-package-XXXXXX)
-xvfb_pid=
-game_pid=
+# shellcheck source=lib/game_session.sh
+source "$repo/tools/lib/game_session.sh"
 cleanup() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    wait 2>/dev/null
+    session_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -241,45 +239,14 @@ install_round() {
 }
 
 # The game as an unprivileged player: nobody, with a home of its own in the
-# work directory, on a private X server, started through a shell.
+# work directory, on a private X server, started through a shell from its home.
 player=nobody
 run_player() { # COMMAND [NAME=VALUE...] - starts COMMAND through sh as the player
     local cmd=$1
     shift
-    runuser -u "$player" -- env -i HOME="$home" PATH=/usr/local/bin:/usr/bin:/bin:/usr/games \
-        DISPLAY="$display" LANG=C.UTF-8 "$@" sh -c "$cmd" >>"$home/game.log" 2>&1 &
-    game_pid=$!
-}
-find_window() {
-    DISPLAY=$display timeout 20 xdotool search --sync --onlyvisible --class Vorhalt 2>/dev/null |
-        head -n1
-}
-hold() { # WINDOW KEY [SECONDS]
-    DISPLAY=$display xdotool windowfocus --sync "$1" mousemove --window "$1" 20 20 \
-        >/dev/null 2>&1 || true
-    DISPLAY=$display xdotool keydown "$2"
-    sleep "${3:-0.15}"
-    DISPLAY=$display xdotool keyup "$2"
-}
-quit_game() { # WINDOW - Escape on the title screen; sets exit_status
-    local i
-    for i in 1 2 3; do
-        hold "$1" Escape
-        for _ in $(seq 40); do
-            kill -0 "$game_pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -0 "$game_pid" 2>/dev/null || break
-    done
-    if kill -0 "$game_pid" 2>/dev/null; then
-        kill "$game_pid"
-        wait "$game_pid" 2>/dev/null || true
-        exit_status=timeout
-    else
-        exit_status=0
-        wait "$game_pid" || exit_status=$?
-    fi
-    game_pid=
+    session_launch "$home" "$home/game.log" runuser -u "$player" -- env -i HOME="$home" \
+        PATH=/usr/local/bin:/usr/bin:/bin:/usr/games DISPLAY="$session_display" LANG=C.UTF-8 "$@" \
+        sh -c "$cmd"
 }
 # Peak-to-peak swing of the 16-bit samples in ALSA's capture; Allegro writes
 # them unsigned into a file labelled signed, so they are read unsigned.
@@ -289,23 +256,22 @@ wav_swing() {
         awk '{ print $2 - $1 }'
 }
 
-# Sets window to that of the game run_player started; fails (and ends the
+# Finds the window of the game run_player started; fails (and ends the
 # game) when none appears.
 await_window() { # LABEL
-    window=$(find_window)
-    [ -n "$window" ] && return 0
+    session_find_window 20 20 && return 0
     fail "$1: no window (log: $(tail -n 3 "$home/game.log" 2>/dev/null))"
-    kill "$game_pid" 2>/dev/null
-    game_pid=
+    session_stop_game
     return 1
 }
 
 # F12 once the title has risen into view, then Escape; sets exit_status.
-shoot_and_quit() { # WINDOW
+shoot_and_quit() {
     sleep 1.5
-    hold "$1" F12
+    session_hold F12
     sleep 0.5
-    quit_game "$1"
+    session_quit 3 4 || true
+    exit_status=$session_status
 }
 
 play_as_player() {
@@ -315,25 +281,20 @@ play_as_player() {
         "$home/capture.wav" >"$home/.asoundrc"
     chown -R "$player" "$home"
     chmod 711 "$work"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
-        2>"$work/xvfb.log" &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$work/display" ] && break
-        sleep 0.05
-    done
-    display=:$(head -n1 "$work/display")
+    if ! session_xvfb "$work/xvfb.log"; then
+        fail "Xvfb did not start"
+        return 0
+    fi
     local state=$home/.local/state/vorhalt
 
     # First start: `vorhalt` typed into a shell.
     run_player vorhalt
-    local window
     await_window "vorhalt from a shell" || return 0
     local props
-    props=$(DISPLAY=$display xprop -id "$window" WM_CLASS WM_NAME)
+    props=$(xprop -id "$session_window" WM_CLASS WM_NAME)
     [ "$props" = $'WM_CLASS(STRING) = "vorhalt", "Vorhalt"\nWM_NAME(STRING) = "Vorhalt!"' ] &&
         pass "window: title Vorhalt!, class Vorhalt" || fail "window properties: $props"
-    shoot_and_quit "$window"
+    shoot_and_quit
     [ "$exit_status" = 0 ] && pass "vorhalt from a shell ran as $player and quit with Escape" ||
         fail "vorhalt from a shell: exit status $exit_status"
     [ "$(od -An -tu1 "$state/state.dat" 2>/dev/null | tr -s ' ')" = " 0 1 0 0 0" ] &&
@@ -356,7 +317,7 @@ play_as_player() {
     touch -d 2000-01-01 "$state/state.dat"
     run_player "$exec" XDG_PICTURES_DIR="$home/shots"
     await_window "the desktop entry's Exec ($exec)" || return 0
-    shoot_and_quit "$window"
+    shoot_and_quit
     [ "$exit_status" = 0 ] && pass "the desktop entry's Exec ($exec) ran and quit" ||
         fail "the desktop entry's Exec: exit status $exit_status"
     [ "$(od -An -tu1 "$state/state.dat" | tr -s ' ')" = " 2 7 0 0 0" ] &&
@@ -366,9 +327,7 @@ play_as_player() {
     ls "$home/shots/Vorhalt"/shot0000.bmp >/dev/null 2>&1 &&
         pass "F12 saved \$XDG_PICTURES_DIR/Vorhalt/shot0000.bmp" ||
         fail "F12 saved nothing in \$XDG_PICTURES_DIR/Vorhalt/"
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=
+    session_stop
 }
 
 echo "== install, play as a player, purge"

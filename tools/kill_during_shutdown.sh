@@ -13,63 +13,45 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-30}
-exe=$repo/build/vorhalt
-[ -x "$exe" ] || { echo "build the game first (cmake --build build)" >&2; exit 1; }
-
-dir=$(mktemp -d /tmp/vorhalt-kill-XXXXXX)
-cp "$exe" "$dir/vorhalt"
-ln -s "$repo/sound" "$dir/sound"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
-for _ in $(seq 100); do
-    [ -s "$dir/display" ] && break
-    sleep 0.05
-done
-export DISPLAY=:$(head -n1 "$dir/display")
+# shellcheck source=lib/game_session.sh
+source "$repo/tools/lib/game_session.sh"
+trap session_stop EXIT
+session_prepare
+session_xvfb /dev/null || session_die "Xvfb did not start"
 
 old="00 07 00 00 00"
 new="01 07 00 00 00"
 now_ms() { date +%s%3N; }
-focus() {
-    local w
-    w=$(timeout 20 xdotool search --sync --class Vorhalt | tail -n1)
-    xdotool windowfocus --sync "$w" mousemove --window "$w" 20 20 >/dev/null 2>&1 || true
-}
-key() { # KEY: held for 0.15 s so one 20 ms update surely sees it
-    focus
-    xdotool keydown "$1"
-    sleep 0.15
-    xdotool keyup "$1"
-}
+# Any window: after Enter the newest is the full-screen one.
+find_window() { session_find_window 20 0 || session_die "the game window did not appear"; }
 
 # round DELAY_MS: kill that long after Escape goes down (-1: never)
 round() {
-    printf '\000\007\000\000\000' >"$dir/state.dat"
-    (cd "$dir" && exec ./vorhalt >/dev/null 2>&1) &
-    local game=$!
-    focus
+    printf '\000\007\000\000\000' >"$session_dir/state.dat"
+    session_launch "$session_dir" /dev/null ./vorhalt
+    find_window
     sleep 1 # the window comes up before the loop runs
-    key Return
+    session_hold Return
     sleep 1.5 # the mode switch
-    focus
-    xdotool keydown Escape
+    find_window
+    session_keydown Escape
     local pressed
     pressed=$(now_ms)
-    (sleep 0.15; xdotool keyup Escape 2>/dev/null || true) &
+    (sleep 0.15; session_keyup Escape 2>/dev/null || true) &
     local keyup=$!
     if [ "$1" -ge 0 ]; then
         sleep "$(awk "BEGIN{print $1 / 1000}")"
-        kill -KILL $game 2>/dev/null || true
+        kill -KILL "$session_game" 2>/dev/null || true
     fi
-    wait $game 2>/dev/null || true
+    wait "$session_game" 2>/dev/null || true
+    session_game=
     shutdown_ms=$(($(now_ms) - pressed))
     wait $keyup
-    od -An -tx1 "$dir/state.dat" | tr -s ' ' | sed 's/^ //; s/ $//'
+    od -An -tx1 "$session_dir/state.dat" | tr -s ' ' | sed 's/^ //; s/ $//'
 }
 
-round -1 >"$dir/clean"
-clean=$(cat "$dir/clean")
+round -1 >"$session_dir/clean"
+clean=$(cat "$session_dir/clean")
 [ "$clean" = "$new" ] || { echo "a clean run wrote '$clean', expected '$new'" >&2; exit 1; }
 span=$((shutdown_ms + 20))
 echo "clean exit ${shutdown_ms} ms after Escape went down; killing within ${span} ms"

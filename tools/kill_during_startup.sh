@@ -17,17 +17,13 @@ for exe in "$repo/build/vorhalt" "$repo/build/installed/vorhalt"; do
     [ -x "$exe" ] || { echo "build the game first (cmake --build build)" >&2; exit 1; }
 done
 
-dir=$(mktemp -d /tmp/vorhalt-startkill-XXXXXX)
+# shellcheck source=lib/game_session.sh
+source "$repo/tools/lib/game_session.sh"
+trap session_stop EXIT
+session_xvfb /dev/null || session_die "Xvfb did not start"
+dir=$session_dir
 ln -s "$repo/sound" "$dir/sound"
 mkdir "$dir/home"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>/dev/null &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$dir"' EXIT
-for _ in $(seq 100); do
-    [ -s "$dir/display" ] && break
-    sleep 0.05
-done
-export DISPLAY=:$(head -n1 "$dir/display")
 # A background job of a script starts with SIGINT ignored; job control
 # starts it as an interactive shell would.
 set -m
@@ -40,12 +36,13 @@ for exe in "$repo/build/vorhalt" "$repo/build/installed/vorhalt"; do
         sig=$(echo TERM INT HUP | cut -d' ' -f$((i % 3 + 1)))
         delay_ms=$((i * 200 / (rounds - 1)))
         printf '\000\007\000\000\000' >"$dir/state.dat"
-        (cd "$dir" && HOME=$dir/home exec "$exe" 2>"$dir/stderr") &
-        game=$!
+        : >"$dir/stderr"
+        session_launch "$dir" stderr env HOME="$dir/home" "$exe"
         sleep "$(awk "BEGIN{print $delay_ms / 1000}")"
-        kill -"$sig" $game 2>/dev/null || true
+        kill -"$sig" "$session_game" 2>/dev/null || true
         rc=0
-        wait $game 2>/dev/null || rc=$?
+        wait "$session_game" 2>/dev/null || rc=$?
+        session_game=
         got=$(od -An -tx1 "$dir/state.dat" | tr -s ' ' | sed 's/^ //; s/ $//')
         case $rc in
         0) what="exit 0 (saved)" ;;

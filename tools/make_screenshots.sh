@@ -18,7 +18,7 @@ if ! command -v convert >/dev/null; then
         exit 1
     fi
 fi
-source "$(dirname "$0")/game_session.sh"
+source "$(dirname "$0")/lib/game_session.sh"
 
 docs=$session_repo/docs
 mkdir -p "$docs"

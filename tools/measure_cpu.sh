@@ -18,8 +18,8 @@
 # city reachable without playing; the in-process frame benchmark
 # (build/vorhalt_bench --benchmark_filter=BM_Frame) covers city 30.
 set -euo pipefail
-# shellcheck source=game_session.sh
-source "$(dirname "$0")/game_session.sh"
+# shellcheck source=lib/game_session.sh
+source "$(dirname "$0")/lib/game_session.sh"
 
 seconds=20
 modes=both

@@ -17,8 +17,8 @@
 #
 # The shots go beside the game's copy in a scratch directory under /tmp.
 set -euo pipefail
-# shellcheck source=game_session.sh
-source "$(dirname "$0")/game_session.sh"
+# shellcheck source=lib/game_session.sh
+source "$(dirname "$0")/lib/game_session.sh"
 
 seconds=10
 rounds=2
@@ -95,16 +95,7 @@ run() { # run MODE
 
     # Escape on the title ends the game, which writes what is queued first.
     local final files status=ok
-    session_hold Escape
-    for _ in $(seq 600); do
-        kill -0 "$session_game" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$session_game" 2>/dev/null; then
-        status="the game did not end after Escape"
-    fi
-    wait "$session_game" 2>/dev/null || true
-    session_game=
+    session_quit 1 60 || status="the game did not end after Escape"
     final=$(stats)
     files=$(find "$session_dir" -maxdepth 1 -name 'shot[0-9][0-9][0-9][0-9].bmp' -size +0 | wc -l)
     local taken

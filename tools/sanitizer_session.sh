@@ -42,26 +42,12 @@ cmake --build "$build" -j 2 --target vorhalt >/dev/null
 out=${VORHALT_SESSION_OUT:-/tmp/vorhalt-session-$mode}
 rm -rf "$out"
 mkdir -p "$out"
-dir=$(mktemp -d /tmp/vorhalt-san-XXXXXX)
-cp "$build/vorhalt" "$dir/vorhalt" # screenshots go beside the executable
-ln -s "$repo/sound" "$dir/sound"
 log=$out/game.log
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$out/xvfb.log" &
-xvfb=$!
-game=
-cleanup() {
-    [ -n "$game" ] && kill "$game" 2>/dev/null || true
-    kill "$xvfb" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$dir"
-}
-trap cleanup EXIT
-for _ in $(seq 100); do
-    [ -s "$dir/display" ] && break
-    sleep 0.05
-done
-export DISPLAY=:$(head -n1 "$dir/display")
+# shellcheck source=lib/game_session.sh
+source "$repo/tools/lib/game_session.sh"
+trap session_stop EXIT
+session_prepare "" "$build/vorhalt" # screenshots go beside the executable
+session_xvfb "$out/xvfb.log" || session_die "Xvfb did not start"
 
 case $mode in
 san)
@@ -82,42 +68,33 @@ native)
 esac
 
 start=$(date +%s)
-(cd "$dir" && exec "${runner[@]}" ./vorhalt >"$log" 2>&1) &
-game=$!
+session_launch "$session_dir" "$log" "${runner[@]}" ./vorhalt
 
 wait_s() { sleep "$(awk "BEGIN{print $1 * $slow}")"; }
-window=
-find_window() {
-    window=$(timeout $((20 * slow)) xdotool search --sync --class Vorhalt | tail -n1)
-    [ -n "$window" ] || { echo "the game window did not appear" >&2; exit 1; }
-}
-hold() { # KEY SECONDS: the game samples keys every update, so taps are held
-    xdotool windowfocus --sync "$window" mousemove --window "$window" 20 20 >/dev/null 2>&1 || true
-    xdotool keydown "$1"
-    sleep "$2"
-    xdotool keyup "$1"
+find_window() { # any window: after a mode switch the newest is the full-screen one
+    session_find_window $((20 * slow)) 0 || session_die "the game window did not appear"
 }
 # Starts a game and holds Space from the city banner into the target sweep,
 # which then ends at its first update; the aiming screen waits for the release.
 start_game() {
-    hold space 0.15
+    session_hold space 0.15
     sleep 1 # the banner runs for 2 s at least
-    xdotool keydown space
+    session_keydown space
     wait_s 3
     shot "$1"
-    xdotool keyup space
+    session_keyup space
     wait_s 0.5
 }
 step() { echo "[$(($(date +%s) - start))s] $*"; }
 shot() { # keeps the screenshot just taken as NAME.bmp
-    hold F12 0.1
+    session_hold F12 0.1
     wait_s 0.5
     local last
-    last=$(ls "$dir"/shot[0-9]*.bmp 2>/dev/null | tail -n1 || true)
+    last=$(session_shots | tail -n1)
     if [ -n "$last" ]; then mv "$last" "$out/$1.bmp"; else echo "   no screenshot for $1"; fi
 }
 switch() { # KEY: a mode switch rebuilds the window
-    hold "$1" 0.15
+    session_hold "$1" 0.15
     wait_s 2
     find_window
 }
@@ -127,10 +104,10 @@ step "title"
 wait_s 3
 shot title
 step "controls"
-hold k 0.15
+session_hold k 0.15
 wait_s 1
 shot controls
-hold space 0.15
+session_hold space 0.15
 wait_s 1
 step "Enter: full screen 640x480"
 switch Return
@@ -146,45 +123,34 @@ step "game 1: city banner, then the target sweep cut short with Space"
 start_game aiming
 for flight in 1 2 3; do
     step "flight $flight"
-    hold Down "$(awk "BEGIN{print 0.3 * $slow}")" # raise the aim a little
-    hold space 0.3                             # a low launch: it lands before the city
-    if [ $flight = 2 ]; then hold Left "$(awk "BEGIN{print 0.4 * $slow}")"; fi
+    session_hold Down "$(awk "BEGIN{print 0.3 * $slow}")" # raise the aim a little
+    session_hold space 0.3                             # a low launch: it lands before the city
+    if [ $flight = 2 ]; then session_hold Left "$(awk "BEGIN{print 0.4 * $slow}")"; fi
     wait_s 3
     [ $flight = 3 ] || shot "after-flight-$flight"
 done
 shot game-over
 step "back to the title"
-hold space 0.15
+session_hold space 0.15
 wait_s 2
 step "game 2, left with Escape while aiming"
 start_game aiming-2
-hold Escape 0.15
+session_hold Escape 0.15
 wait_s 2
 shot title-again
 step "Escape on the title: quit"
-hold Escape 0.15
-
 status=0
-for _ in $(seq $((60 * slow))); do
-    kill -0 "$game" 2>/dev/null || break
-    sleep 1
-done
-if kill -0 "$game" 2>/dev/null; then
+if ! session_quit 1 $((60 * slow)); then
     echo "FAIL: the game did not exit after Escape"
-    kill "$game"
     status=1
 fi
-set +e
-wait "$game"
-rc=$?
-set -e
-game=
+rc=$session_status
 step "game exited with status $rc"
-[ $rc -eq 0 ] || status=1
-cp "$dir/state.dat" "$out/state.dat" 2>/dev/null || true
-state=$(od -An -tx1 "$dir/state.dat" 2>/dev/null | tr -s ' ' || true)
+[ "$rc" = 0 ] || status=1
+cp "$session_dir/state.dat" "$out/state.dat" 2>/dev/null || true
+state=$(od -An -tx1 "$session_dir/state.dat" 2>/dev/null | tr -s ' ' || true)
 echo "state.dat:$state"
-if [ "$(stat -c %s "$dir/state.dat" 2>/dev/null)" != 5 ] || [ "${state:1:2}" != 00 ]; then
+if [ "$(stat -c %s "$session_dir/state.dat" 2>/dev/null)" != 5 ] || [ "${state:1:2}" != 00 ]; then
     echo "FAIL: state.dat is not 5 bytes for a window (a mode switch was missed?)"
     status=1
 fi

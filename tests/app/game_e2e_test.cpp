@@ -7,23 +7,14 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <set>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "support/game_process.h"
 
 namespace {
-
-std::set<std::string> screenshotsBesideGame() {
-    std::vector<std::string> names = shotFilesIn(VORHALT_BINARY_DIR);
-    return std::set<std::string>(names.begin(), names.end());
-}
 
 uint32_t le32(const std::string& d, size_t at) {
     return uint8_t(d[at]) | uint8_t(d[at + 1]) << 8 | uint8_t(d[at + 2]) << 16 |
@@ -39,17 +30,29 @@ class GameRunTest : public ::testing::Test {
     }
     void TearDown() override {
         stopGame(game_);
+        stopPrivateDisplay(display_);
         removeTree(dir_);
     }
     void linkSounds() {
         std::string target = std::string(VORHALT_SOURCE_DIR) + "/sound";
         ASSERT_EQ(symlink(target.c_str(), (dir_ + "/sound").c_str()), 0);
     }
+    // Writes state.dat; expectStateRewritten tells the file the game wrote
+    // at exit from this one.
     void writeState(const std::string& bytes) {
         FILE* f = fopen((dir_ + "/state.dat").c_str(), "wb");
         ASSERT_NE(f, nullptr);
         fwrite(bytes.data(), 1, bytes.size(), f);
         fclose(f);
+        struct stat st;
+        ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &st), 0);
+        stateInode_ = st.st_ino;
+    }
+    void expectStateRewritten(const std::string& bytes) {
+        struct stat st;
+        ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &st), 0);
+        EXPECT_NE(st.st_ino, stateInode_) << "state.dat was not rewritten";
+        EXPECT_EQ(readWholeFile(dir_ + "/state.dat"), bytes);
     }
     // Starts the game and waits until its window has focus.
     void startAndFocus(const std::vector<std::string>& env = {}) {
@@ -58,36 +61,10 @@ class GameRunTest : public ::testing::Test {
                                      << readWholeFile(game_.stderrPath);
         ASSERT_TRUE(focusGameWindow(window));
     }
-    // Escape on the bottom screen ends the game; a press lost to a busy
-    // machine is repeated.
-    int escapeAndWait() {
-        for (int attempt = 0; attempt < 3; attempt++) {
-            holdKey("Escape");
-            int signal = 0;
-            double deadline = nowSeconds() + 10;
-            while (gameRunning(game_) && nowSeconds() < deadline)
-                sleepSeconds(0.05);
-            if (!gameRunning(game_))
-                return waitGame(game_, 5, &signal);
-        }
-        return waitGame(game_, 0.1);
-    }
-    // A HOME whose .asoundrc sends ALSA's default output into a WAV file;
-    // returns the path of that file.
-    std::string captureSoundInto() {
-        std::string home = dir_ + "/home";
-        std::string capture = dir_ + "/capture.wav";
-        mkdir(home.c_str(), 0755);
-        FILE* f = fopen((home + "/.asoundrc").c_str(), "w");
-        if (!f)
-            return "";
-        fprintf(f, "pcm.!default { type file; slave.pcm \"null\"; file \"%s\"; format \"wav\" }\n",
-                capture.c_str());
-        fclose(f);
-        return capture;
-    }
     std::string dir_;
     GameProcess game_;
+    PrivateDisplay display_; // a test's own X server, when it takes one away
+    ino_t stateInode_ = 0;
 };
 
 TEST_F(GameRunTest, ScreenshotThenEscapeSavesStateAndExitsCleanly) {
@@ -95,28 +72,11 @@ TEST_F(GameRunTest, ScreenshotThenEscapeSavesStateAndExitsCleanly) {
     // High resolution remembered in a window: opens 640x480, written back as 2.
     const std::string state("\x02\x07\x00\x00\x00", 5);
     writeState(state);
-    struct stat before;
-    ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &before), 0);
-    std::set<std::string> oldShots = screenshotsBesideGame();
 
     startAndFocus();
     sleepSeconds(1.5); // the title text rises into view during its first second
-    std::set<std::string> newShots;
-    for (int attempt = 0; attempt < 3 && newShots.empty(); attempt++) {
-        holdKey("F12");
-        double deadline = nowSeconds() + 5;
-        while (newShots.empty() && nowSeconds() < deadline) {
-            sleepSeconds(0.1);
-            for (const std::string& s : screenshotsBesideGame())
-                if (!oldShots.count(s))
-                    newShots.insert(s);
-        }
-    }
-    sleepSeconds(0.3); // let a file being written be finished
-    for (const std::string& s : screenshotsBesideGame())
-        if (!oldShots.count(s))
-            newShots.insert(s);
-    EXPECT_EQ(escapeAndWait(), 0) << readWholeFile(game_.stderrPath);
+    const std::vector<std::string> newShots = takeScreenshots(VORHALT_BINARY_DIR);
+    EXPECT_EQ(quitWithEscape(game_), 0) << readWholeFile(game_.stderrPath);
 
     std::string shot;
     if (!newShots.empty())
@@ -150,11 +110,7 @@ TEST_F(GameRunTest, ScreenshotThenEscapeSavesStateAndExitsCleanly) {
         lit += shot[i] != 0;
     EXPECT_GT(lit, 100u) << "the screenshot shows nothing the screen drew";
 
-    std::string saved = readWholeFile(dir_ + "/state.dat");
-    EXPECT_EQ(saved, state);
-    struct stat after;
-    ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &after), 0);
-    EXPECT_NE(after.st_ino, before.st_ino) << "state.dat was not rewritten";
+    expectStateRewritten(state);
 }
 
 // A desktop matches the window to the menu entry by its class
@@ -163,48 +119,31 @@ TEST_F(GameRunTest, ScreenshotThenEscapeSavesStateAndExitsCleanly) {
 TEST_F(GameRunTest, WindowKeepsItsTitleAndClassAfterFullScreen) {
     linkSounds();
     startAndFocus();
-    auto visibleWindow = [] {
-        std::string out;
-        FILE* p = popen("xdotool search --onlyvisible --class Vorhalt 2>/dev/null", "r");
-        char buf[64];
-        while (p && fgets(buf, sizeof buf, p))
-            out = buf;
-        if (p)
-            pclose(p);
-        return out.substr(0, out.find('\n'));
-    };
     auto properties = [](const std::string& window) {
-        std::string out;
-        FILE* p = popen(("xprop -id " + window + " WM_CLASS WM_NAME 2>&1").c_str(), "r");
-        char buf[256];
-        while (p && fgets(buf, sizeof buf, p))
-            out += buf;
-        if (p)
-            pclose(p);
-        return out;
+        return commandOutput("xprop -id " + window + " WM_CLASS WM_NAME 2>&1");
     };
     const std::string expected = "WM_CLASS(STRING) = \"vorhalt\", \"Vorhalt\"\n"
                                  "WM_NAME(STRING) = \"Vorhalt!\"\n";
-    std::string window = visibleWindow();
+    std::string window = visibleGameWindow();
     ASSERT_FALSE(window.empty());
     EXPECT_EQ(properties(window), expected);
 
     // Enter: full screen (the game's window is hidden), then Enter again.
     holdKey("Return");
     double deadline = nowSeconds() + 10;
-    while (!visibleWindow().empty() && nowSeconds() < deadline)
+    while (!visibleGameWindow().empty() && nowSeconds() < deadline)
         sleepSeconds(0.1);
-    ASSERT_TRUE(visibleWindow().empty()) << "Enter did not switch to full screen";
+    ASSERT_TRUE(visibleGameWindow().empty()) << "Enter did not switch to full screen";
     sleepSeconds(0.5);
     holdKey("Return");
     deadline = nowSeconds() + 10;
-    while (visibleWindow().empty() && nowSeconds() < deadline)
+    while (visibleGameWindow().empty() && nowSeconds() < deadline)
         sleepSeconds(0.1);
-    window = visibleWindow();
+    window = visibleGameWindow();
     ASSERT_FALSE(window.empty()) << "Enter did not switch back to a window";
     EXPECT_EQ(properties(window), expected);
     ASSERT_TRUE(focusGameWindow(window));
-    EXPECT_EQ(escapeAndWait(), 0) << readWholeFile(game_.stderrPath);
+    EXPECT_EQ(quitWithEscape(game_), 0) << readWholeFile(game_.stderrPath);
 }
 
 // The close button and the termination signals end the game the same way:
@@ -214,8 +153,6 @@ TEST_F(GameRunTest, CloseButtonAndQuitSignalsSaveStateAndExitCleanly) {
     for (int sig : {0, SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig ? strsignal(sig) : "close button");
         writeState(state);
-        struct stat before;
-        ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &before), 0);
         std::string window = startGameWithWindow(game_, dir_);
         ASSERT_FALSE(window.empty());
         if (sig) {
@@ -232,10 +169,7 @@ TEST_F(GameRunTest, CloseButtonAndQuitSignalsSaveStateAndExitCleanly) {
         int signal = 0;
         EXPECT_EQ(waitGame(game_, 30, &signal), 0) << "ended by signal " << signal << "\n"
                                                    << readWholeFile(game_.stderrPath);
-        struct stat after;
-        ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &after), 0);
-        EXPECT_NE(after.st_ino, before.st_ino) << "state.dat was not rewritten";
-        EXPECT_EQ(readWholeFile(dir_ + "/state.dat"), state);
+        expectStateRewritten(state);
     }
 }
 
@@ -243,39 +177,12 @@ TEST_F(GameRunTest, CloseButtonAndQuitSignalsSaveStateAndExitCleanly) {
 // process ends (with status 1: the game did not end by itself).
 TEST_F(GameRunTest, LostDisplaySavesStateFirst) {
     // A display of the test's own, to take away.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    fflush(nullptr);
-    pid_t server = fork();
-    if (server == 0) {
-        close(fds[0]);
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 1);
-        dup2(null, 2);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-               "-nolisten", "tcp", (char*)nullptr);
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    const char* oldDisplay = getenv("DISPLAY");
-    const std::string saved = oldDisplay ? oldDisplay : "";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
+    ASSERT_TRUE(startPrivateDisplay(display_)) << "Xvfb did not start";
 
     const std::string state("\x02\x07\x00\x00\x00", 5);
     writeState(state);
-    struct stat before;
-    ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &before), 0);
     const std::string window = startGameWithWindow(game_, dir_);
-    setenv("DISPLAY", saved.c_str(), 1);
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
+    stopPrivateDisplay(display_);
     ASSERT_FALSE(window.empty());
 
     int signal = 0;
@@ -283,10 +190,7 @@ TEST_F(GameRunTest, LostDisplaySavesStateFirst) {
     EXPECT_NE(readWholeFile(game_.stderrPath).find("vorhalt: the display went away"),
               std::string::npos)
         << readWholeFile(game_.stderrPath);
-    struct stat after;
-    ASSERT_EQ(stat((dir_ + "/state.dat").c_str(), &after), 0);
-    EXPECT_NE(after.st_ino, before.st_ino) << "state.dat was not rewritten";
-    EXPECT_EQ(readWholeFile(dir_ + "/state.dat"), state);
+    expectStateRewritten(state);
 }
 
 // Recording: with F12 held until the game is left, every frame the game took
@@ -295,20 +199,14 @@ TEST_F(GameRunTest, LostDisplaySavesStateFirst) {
 // copy in the scratch directory.
 TEST_F(GameRunTest, RecordedFramesAreAllOnDiskAfterEscape) {
     linkSounds();
-    std::string exe = readWholeFile(std::string(VORHALT_BINARY_DIR) + "/vorhalt_measure");
-    game_.binary = dir_ + "/vorhalt_measure";
-    FILE* f = fopen(game_.binary.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(fwrite(exe.data(), 1, exe.size(), f), exe.size());
-    ASSERT_EQ(fclose(f), 0);
-    ASSERT_EQ(chmod(game_.binary.c_str(), 0755), 0);
+    ASSERT_TRUE(useMeasuredCopy(game_, dir_));
 
     startAndFocus({"VORHALT_STATS=stats.txt"});
     sleepSeconds(1.0);
-    ASSERT_EQ(system("xdotool keydown F12"), 0);
+    ASSERT_TRUE(keyDown("F12"));
     sleepSeconds(1.5);
-    int status = escapeAndWait(); // still recording when the game is left
-    EXPECT_EQ(system("xdotool keyup F12"), 0);
+    int status = quitWithEscape(game_); // still recording when the game is left
+    EXPECT_TRUE(keyUp("F12"));
     EXPECT_EQ(status, 0) << readWholeFile(game_.stderrPath);
 
     unsigned passes = 0, drawn = 0;
@@ -375,11 +273,11 @@ TEST_F(GameRunTest, StartSoundIsHeardAfterStartUp) {
         SCOPED_TRACE(withSounds ? "with sound/" : "without sound/");
         if (withSounds)
             linkSounds();
-        std::string capture = captureSoundInto();
-        ASSERT_FALSE(capture.empty());
+        const std::string capture = dir_ + "/capture.wav";
+        ASSERT_TRUE(captureSoundInto(dir_ + "/home", capture));
         startAndFocus({"HOME=" + dir_ + "/home"});
         sleepSeconds(2.5); // the start effect lasts 1.2 s; the clock is what counts
-        ASSERT_EQ(escapeAndWait(), 0);
+        ASSERT_EQ(quitWithEscape(game_), 0);
         loudness[withSounds] = loudestStretch(readWholeFile(capture));
         unlink(capture.c_str());
     }

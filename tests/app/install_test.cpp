@@ -5,25 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <chrono>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
-#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
+
+#include "support/game_process.h"
 
 namespace fs = std::filesystem;
 
@@ -47,124 +42,14 @@ int runShell(const std::string& cmd) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string captureShell(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[256];
-    while (fgets(buf, sizeof buf, p))
-        out += buf;
-    pclose(p);
-    return out;
-}
-
 Bytes readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string data = readWholeFile(p.string());
+    return Bytes(data.begin(), data.end());
 }
 
 void writeBytes(const fs::path& p, const Bytes& b) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-}
-
-// An X server of the test's own, so no other test's window can take the keys.
-class PrivateXServer {
-  public:
-    bool start() {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (pid_ < 0) {
-            close(fds[0]);
-            return false;
-        }
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty())
-            return false;
-        display_ = ":" + number;
-        return true;
-    }
-    void stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-    const std::string& display() const { return display_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
-// Environment changes for one child: a value to set, or nullptr to unset.
-using EnvChanges = std::vector<std::pair<std::string, const char*>>;
-
-pid_t spawn(const std::string& program, const EnvChanges& env, const fs::path& cwd) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0)
-            _exit(126);
-        // ALSA complains about the missing sound card; keep that out of the log.
-        if (FILE* quiet = freopen("/dev/null", "w", stderr))
-            (void)quiet;
-        for (const auto& [name, value] : env) {
-            if (value)
-                setenv(name.c_str(), value, 1);
-            else
-                unsetenv(name.c_str());
-        }
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
-}
-
-// Waits up to the given time; true with the exit status when the child ended.
-bool waitForExit(pid_t pid, double seconds, int& exitStatus) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) {
-            exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            return true;
-        }
-        if (r < 0 && errno != EINTR)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
-std::string findGameWindow(const std::string& display) {
-    std::string out = captureShell("DISPLAY=" + display +
-                                   " timeout 20 xdotool search --sync --class Vorhalt 2>/dev/null");
-    return out.substr(0, out.find('\n'));
-}
-
-// The game samples keys every 20 ms, so a tap is too short: hold the key.
-void holdKey(const std::string& display, const std::string& window, const std::string& key) {
-    std::string x = "DISPLAY=" + display + " xdotool ";
-    runShell(x + "windowfocus --sync " + window + " >/dev/null 2>&1");
-    runShell(x + "mousemove --window " + window + " 20 20 >/dev/null 2>&1");
-    runShell(x + "keydown " + key + " && sleep 0.15 && " + x + "keyup " + key);
 }
 
 // Peak-to-peak swing of a WAV written by ALSA's file plugin: 0 for silence,
@@ -203,10 +88,10 @@ class InstallTest : public ::testing::Test {
                                   quote(prefix_.string()) + " >" + quote(log.string()) + " 2>&1");
         std::ifstream in(log);
         installLog_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        serverUp_ = server_.start();
+        serverUp_ = startPrivateDisplay(server_);
     }
     static void TearDownTestSuite() {
-        server_.stop();
+        stopPrivateDisplay(server_);
         if (!root_.empty())
             fs::remove_all(root_);
     }
@@ -217,39 +102,30 @@ class InstallTest : public ::testing::Test {
 
     // Starts the launcher from cwd, waits for the window, presses Escape on the title
     // screen and returns the exit status (-1 when the game never ended).
-    static int playAndQuit(const fs::path& launcher, const EnvChanges& env, const fs::path& cwd,
-                           double secondsBeforeEscape = 0.0,
+    static int playAndQuit(const fs::path& launcher, const std::vector<std::string>& env,
+                           const fs::path& cwd, double secondsBeforeEscape = 0.0,
                            const char* keyBeforeEscape = nullptr) {
-        EnvChanges all = env;
-        all.emplace_back("DISPLAY", server_.display().c_str());
-        pid_t pid = spawn(launcher.string(), all, cwd);
-        if (pid <= 0)
-            return -1;
-        std::string window = findGameWindow(server_.display());
-        std::this_thread::sleep_for(std::chrono::duration<double>(secondsBeforeEscape));
-        if (keyBeforeEscape && !window.empty()) {
-            holdKey(server_.display(), window, keyBeforeEscape);
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        }
-        int status = -1;
-        for (int attempt = 0; attempt < 5 && !window.empty(); ++attempt) {
-            holdKey(server_.display(), window, "Escape");
-            if (waitForExit(pid, 4.0, status))
-                return status;
-        }
-        if (!waitForExit(pid, 0.0, status)) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
+        GameProcess game;
+        game.binary = launcher.string();
+        const std::string window = startGameWithWindow(game, cwd.string(), env, 20);
+        if (window.empty()) {
+            stopGame(game);
             return -1;
         }
-        return status;
+        sleepSeconds(secondsBeforeEscape);
+        if (keyBeforeEscape) {
+            focusGameWindow(window);
+            holdKey(keyBeforeEscape);
+            sleepSeconds(0.5);
+        }
+        return quitWithEscape(game, window, 5, 4);
     }
 
     static fs::path root_;
     static fs::path prefix_;
     static int installStatus_;
     static std::string installLog_;
-    static PrivateXServer server_;
+    static PrivateDisplay server_;
     static bool serverUp_;
 };
 
@@ -257,7 +133,7 @@ fs::path InstallTest::root_;
 fs::path InstallTest::prefix_;
 int InstallTest::installStatus_ = -1;
 std::string InstallTest::installLog_;
-PrivateXServer InstallTest::server_;
+PrivateDisplay InstallTest::server_;
 bool InstallTest::serverUp_ = false;
 
 TEST_F(InstallTest, InstallsEveryPieceAPlayerNeeds) {
@@ -329,8 +205,9 @@ TEST_F(InstallTest, LauncherKeepsStateInThePerUserDirectory) {
         fs::path home = root_ / c.name;
         fs::create_directories(home);
         std::string xdg = c.xdg == XdgAbsolute ? (home / "xdg-state").string() : "xdg-state";
-        EnvChanges env = {{"HOME", home.c_str()},
-                          {"XDG_STATE_HOME", c.xdg == XdgUnset ? nullptr : xdg.c_str()}};
+        const std::vector<std::string> env = {"HOME=" + home.string(),
+                                              c.xdg == XdgUnset ? "XDG_STATE_HOME"
+                                                                : "XDG_STATE_HOME=" + xdg};
         fs::path launcher = prefix_ / "bin/vorhalt";
         if (c.throughSymlink) {
             fs::create_directories(home / "links");
@@ -369,9 +246,8 @@ TEST_F(InstallTest, SoundsAreHeardThroughTheLauncherOnly) {
     fs::path home = root_ / "sound-home";
     fs::create_directories(home);
     fs::path capture = home / "capture.wav";
-    std::ofstream(home / ".asoundrc") << "pcm.!default { type file; slave.pcm \"null\"; file \""
-                                      << capture.string() << "\"; format \"wav\" }\n";
-    EnvChanges env = {{"HOME", home.c_str()}, {"XDG_STATE_HOME", nullptr}};
+    ASSERT_TRUE(captureSoundInto(home.string(), capture.string()));
+    const std::vector<std::string> env = {"HOME=" + home.string(), "XDG_STATE_HOME"};
 
     // The title screen plays its start sound as it opens.
     ASSERT_EQ(playAndQuit(prefix_ / "bin/vorhalt", env, home, 1.5), 0);
@@ -403,10 +279,9 @@ TEST_F(InstallTest, ScreenshotsGoIntoThePicturesDirectory) {
         fs::path home = root_ / c.name;
         fs::create_directories(home);
         std::string pictures = (home / "shots").string();
-        EnvChanges env = {{"HOME", home.c_str()},
-                          {"XDG_STATE_HOME", nullptr},
-                          {"XDG_CONFIG_HOME", nullptr},
-                          {"XDG_PICTURES_DIR", c.xdgPictures ? pictures.c_str() : nullptr}};
+        const std::vector<std::string> env = {
+            "HOME=" + home.string(), "XDG_STATE_HOME", "XDG_CONFIG_HOME",
+            c.xdgPictures ? "XDG_PICTURES_DIR=" + pictures : "XDG_PICTURES_DIR"};
         ASSERT_EQ(playAndQuit(prefix_ / "bin/vorhalt", env, home, 1.5, "F12"), 0);
         EXPECT_TRUE(fs::is_regular_file(home / c.expectedDir / "shot0000.bmp"));
         for (const auto& entry : fs::directory_iterator(prefix_ / "libexec/vorhalt"))

@@ -12,10 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -50,6 +48,7 @@ class LossesTest : public ::testing::Test {
     }
     void TearDown() override {
         stopGame(game_);
+        stopPrivateDisplay(display_);
         removeTree(dir_);
     }
     void writeState() {
@@ -60,17 +59,6 @@ class LossesTest : public ::testing::Test {
     }
     std::string state() const { return dir_ + "/state.dat"; }
     std::string errors() const { return readWholeFile(game_.stderrPath); }
-    // The measurement variant, copied into the scratch directory so that its
-    // shots go there; it counts the frames it took in stats.txt.
-    void useMeasuredCopy() {
-        std::string exe = readWholeFile(std::string(VORHALT_BINARY_DIR) + "/vorhalt_measure");
-        game_.binary = dir_ + "/vorhalt_measure";
-        FILE* f = fopen(game_.binary.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(fwrite(exe.data(), 1, exe.size(), f), exe.size());
-        ASSERT_EQ(fclose(f), 0);
-        ASSERT_EQ(chmod(game_.binary.c_str(), 0755), 0);
-    }
     unsigned long framesTaken() {
         unsigned passes = 0, drawn = 0;
         double seconds = 0;
@@ -134,20 +122,22 @@ class LossesTest : public ::testing::Test {
             for (const std::string& e : useInstalled())
                 env.push_back(e);
         } else {
-            useMeasuredCopy();
+            if (!useMeasuredCopy(game_, dir_))
+                return "";
             env.push_back("VORHALT_STATS=stats.txt");
         }
         std::string window = startGameWithWindow(game_, dir_, env);
         if (window.empty() || !focusGameWindow(window))
             return "";
         sleepSeconds(0.5);
-        if (system("xdotool keydown F12") != 0)
+        if (!keyDown("F12"))
             return "";
         sleepSeconds(1.5);
         return window;
     }
     std::string dir_;
     GameProcess game_;
+    PrivateDisplay display_; // a display of the test's own, to take away
 };
 
 struct StartCase {
@@ -250,7 +240,7 @@ TEST_F(LossesTest, WindowDestroyedFromOutsideWhileRecording) {
         writeState();
         const ino_t before = inodeOf(state());
         std::string window = startRecordingOnASlowDisk(installed);
-        EXPECT_EQ(system("xdotool keyup F12"), 0);
+        EXPECT_TRUE(keyUp("F12"));
         ASSERT_FALSE(window.empty()) << errors();
         Display* other = XOpenDisplay(nullptr);
         ASSERT_NE(other, nullptr);
@@ -260,49 +250,16 @@ TEST_F(LossesTest, WindowDestroyedFromOutsideWhileRecording) {
     }
 }
 
-// A display of the test's own, to take away: its number, or "".
-std::string startPrivateDisplay(pid_t* server) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "";
-    fflush(nullptr);
-    *server = fork();
-    if (*server == 0) {
-        close(fds[0]);
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 1);
-        dup2(null, 2);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-               "-nolisten", "tcp", (char*)nullptr);
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    return number;
-}
-
 // The X server dies while the writer is behind: the frames still queued
 // are written before the game ends.
 TEST_F(LossesTest, LostDisplayWhileTheWriterIsBehindKeepsEveryFrame) {
     for (bool installed : {false, true}) {
         SCOPED_TRACE(installed ? "installed game" : "measured copy");
-        pid_t server = -1;
-        const std::string number = startPrivateDisplay(&server);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        const char* oldDisplay = getenv("DISPLAY");
-        const std::string saved = oldDisplay ? oldDisplay : "";
-        setenv("DISPLAY", (":" + number).c_str(), 1);
+        ASSERT_TRUE(startPrivateDisplay(display_)) << "Xvfb did not start";
         writeState();
         const ino_t before = inodeOf(state());
         std::string window = startRecordingOnASlowDisk(installed);
-        kill(server, SIGTERM); // F12 goes with it
-        waitpid(server, nullptr, 0);
-        setenv("DISPLAY", saved.c_str(), 1);
+        stopPrivateDisplay(display_); // F12 goes with it
         ASSERT_FALSE(window.empty()) << errors();
         expectEndedAsADisplayLoss(before, installed);
     }
@@ -317,7 +274,7 @@ TEST_F(LossesTest, SecondSignalWhileShotsAreWrittenLeavesNoPartOfAShot) {
     const ino_t before = inodeOf(state());
     std::string window = startRecordingOnASlowDisk();
     kill(game_.pid, SIGTERM);
-    EXPECT_EQ(system("xdotool keyup F12"), 0);
+    EXPECT_TRUE(keyUp("F12"));
     const double deadline = nowSeconds() + 20;
     while (inodeOf(state()) == before && nowSeconds() < deadline)
         sleepSeconds(0.01);

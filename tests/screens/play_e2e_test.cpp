@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -21,11 +19,6 @@
 namespace {
 
 const std::string ShotDir = VORHALT_BINARY_DIR;
-
-std::set<std::string> screenshots() {
-    std::vector<std::string> names = shotFilesIn(ShotDir);
-    return std::set<std::string>(names.begin(), names.end());
-}
 
 uint32_t le32(const std::string& d, size_t at) {
     return uint8_t(d[at]) | uint8_t(d[at + 1]) << 8 | uint8_t(d[at + 2]) << 16 |
@@ -76,7 +69,7 @@ class PlayTest : public ::testing::Test {
         ASSERT_EQ(symlink(sound.c_str(), (dir_ + "/sound").c_str()), 0);
     }
     void TearDown() override {
-        system("xdotool keyup space >/dev/null 2>&1");
+        keyUp("space");
         stopGame(game_);
         if (!dir_.empty())
             removeTree(dir_);
@@ -86,24 +79,12 @@ class PlayTest : public ::testing::Test {
     // saved is removed again (or kept under the given name).
     Shot shoot(const char* name) {
         Shot shot;
-        const std::set<std::string> before = screenshots();
-        std::set<std::string> made;
-        for (int attempt = 0; attempt < 3 && made.empty(); attempt++) {
-            holdKey("F12", 100);
-            for (double end = nowSeconds() + 3; made.empty() && nowSeconds() < end;)
-                for (const std::string& s : screenshots())
-                    if (!before.count(s))
-                        made.insert(s);
-        }
-        sleepSeconds(0.2); // the last file may still be being written
-        for (const std::string& s : screenshots())
-            if (!before.count(s))
-                made.insert(s);
+        const std::vector<std::string> made = takeScreenshots(ShotDir, 100);
         if (!made.empty())
-            decodeBmp(readWholeFile(ShotDir + "/" + *made.rbegin()), shot);
+            decodeBmp(readWholeFile(ShotDir + "/" + made.back()), shot);
         const char* keep = getenv("VORHALT_KEEP_SHOTS");
         for (const std::string& s : made) {
-            if (keep && s == *made.rbegin())
+            if (keep && s == made.back())
                 rename((ShotDir + "/" + s).c_str(),
                        (std::string(keep) + "/" + name + ".bmp").c_str());
             else
@@ -191,10 +172,10 @@ TEST_F(PlayTest, TitleControlsCityAimAndBackAgain) {
     EXPECT_GT(lit(aim, ColourRed, AheadOfTheSight) + lit(aim, ColourGreen, AheadOfTheSight), 0)
         << "the target is not straight ahead of the launcher";
 
-    ASSERT_EQ(system("xdotool keydown space"), 0);
+    ASSERT_TRUE(keyDown("space"));
     sleepSeconds(0.6);
     Shot charging = shoot("6-charging");
-    ASSERT_EQ(system("xdotool keyup space"), 0); // launches
+    ASSERT_TRUE(keyUp("space")); // launches
     EXPECT_GT(lit(charging, ColourRed, GaugeBar), 0) << "the gauge does not charge";
 
     Shot flight =
@@ -209,15 +190,7 @@ TEST_F(PlayTest, TitleControlsCityAimAndBackAgain) {
     EXPECT_EQ(back.litAnywhere(ColourGreen), 0) << "not the title's first frames";
     EXPECT_EQ(back.litAnywhere(ColourBlue), 0) << "not the title's first frames";
 
-    // Escape on the title ends the game; a press lost to a busy machine is
-    // repeated.
-    for (int attempt = 0; attempt < 3 && gameRunning(game_); attempt++) {
-        holdKey("Escape");
-        for (double end = nowSeconds() + 10; gameRunning(game_) && nowSeconds() < end;)
-            sleepSeconds(0.05);
-    }
-    int signal = 0;
-    EXPECT_EQ(waitGame(game_, 10, &signal), 0) << readWholeFile(game_.stderrPath);
+    EXPECT_EQ(quitWithEscape(game_), 0) << readWholeFile(game_.stderrPath);
     const std::string state = readWholeFile(dir_ + "/state.dat");
     ASSERT_EQ(state.size(), 5u);
     EXPECT_EQ(le32(state, 1), 1u) << "city 1 not saved as the highest reached";

@@ -1,3 +1,4 @@
+// Starting, driving and ending the real game and private X servers for tests.
 #include "support/game_process.h"
 
 #include <cerrno>
@@ -6,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <X11/Xlib.h>
@@ -57,6 +60,16 @@ bool startGame(GameProcess& game, const std::string& workDir, const std::vector<
     return true;
 }
 
+bool useMeasuredCopy(GameProcess& game, const std::string& dir) {
+    const std::string exe = readWholeFile(std::string(VORHALT_BINARY_DIR) + "/vorhalt_measure");
+    game.binary = dir + "/vorhalt_measure";
+    FILE* f = fopen(game.binary.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool written = !exe.empty() && fwrite(exe.data(), 1, exe.size(), f) == exe.size();
+    return fclose(f) == 0 && written && chmod(game.binary.c_str(), 0755) == 0;
+}
+
 int waitGame(GameProcess& game, double timeoutSeconds, int* signal) {
     if (signal)
         *signal = 0;
@@ -100,9 +113,58 @@ void stopGame(GameProcess& game) {
     game.pid = -1;
 }
 
-static std::string commandOutput(const char* command) {
+bool startPrivateDisplay(PrivateDisplay& display) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    fflush(nullptr);
+    display.pid = fork();
+    if (display.pid == 0) {
+        close(fds[0]);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+               "-nolisten", "tcp", (char*)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (display.pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    if (number.empty()) {
+        stopPrivateDisplay(display);
+        return false;
+    }
+    const char* outer = getenv("DISPLAY");
+    display.hadOuter = outer != nullptr;
+    display.outer = outer ? outer : "";
+    display.name = ":" + number;
+    setenv("DISPLAY", display.name.c_str(), 1);
+    return true;
+}
+
+void stopPrivateDisplay(PrivateDisplay& display) {
+    if (!display.name.empty()) {
+        if (display.hadOuter)
+            setenv("DISPLAY", display.outer.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+        display.name.clear();
+    }
+    if (display.pid > 0) {
+        kill(display.pid, SIGTERM);
+        waitpid(display.pid, nullptr, 0);
+    }
+    display.pid = -1;
+}
+
+std::string commandOutput(const std::string& command) {
     std::string out;
-    FILE* p = popen(command, "r");
+    FILE* p = popen(command.c_str(), "r");
     if (!p)
         return out;
     char buf[256];
@@ -122,6 +184,10 @@ static std::string searchWindow(bool visibleOnly) {
     while (!out.empty() && out.back() == '\n')
         out.pop_back();
     return out.empty() ? out : out.substr(out.rfind('\n') + 1);
+}
+
+std::string visibleGameWindow() {
+    return searchWindow(true);
 }
 
 std::string findGameWindow(double timeoutSeconds) {
@@ -190,12 +256,61 @@ bool pressCloseButton(const std::string& window) {
     return ok;
 }
 
+bool keyDown(const char* keyName) {
+    return system((std::string("xdotool keydown ") + keyName).c_str()) == 0;
+}
+
+bool keyUp(const char* keyName) {
+    return system((std::string("xdotool keyup ") + keyName).c_str()) == 0;
+}
+
 void holdKey(const char* keyName, int milliseconds) {
-    std::string down = std::string("xdotool keydown ") + keyName;
-    std::string up = std::string("xdotool keyup ") + keyName;
-    if (system(down.c_str()) != 0)
+    if (!keyDown(keyName))
         return;
     sleepSeconds(milliseconds / 1000.0);
-    if (system(up.c_str()) != 0)
-        return;
+    keyUp(keyName);
+}
+
+int quitWithEscape(GameProcess& game, const std::string& window, int presses, double secondsEach) {
+    for (int press = 0; press < presses && gameRunning(game); press++) {
+        if (!window.empty())
+            focusGameWindow(window);
+        holdKey("Escape");
+        const double deadline = nowSeconds() + secondsEach;
+        while (gameRunning(game) && nowSeconds() < deadline)
+            sleepSeconds(0.05);
+    }
+    return waitGame(game, 0.1);
+}
+
+std::vector<std::string> takeScreenshots(const std::string& dir, int holdMilliseconds) {
+    const std::vector<std::string> old = shotFilesIn(dir);
+    const std::set<std::string> before(old.begin(), old.end());
+    std::set<std::string> made;
+    auto collect = [&] {
+        for (const std::string& s : shotFilesIn(dir))
+            if (!before.count(s))
+                made.insert(s);
+    };
+    for (int attempt = 0; attempt < 3 && made.empty(); attempt++) {
+        holdKey("F12", holdMilliseconds);
+        const double deadline = nowSeconds() + 5;
+        while (made.empty() && nowSeconds() < deadline) {
+            sleepSeconds(0.1);
+            collect();
+        }
+    }
+    sleepSeconds(0.3); // let a file being written be finished
+    collect();
+    return std::vector<std::string>(made.begin(), made.end());
+}
+
+bool captureSoundInto(const std::string& home, const std::string& wav) {
+    mkdir(home.c_str(), 0755);
+    FILE* f = fopen((home + "/.asoundrc").c_str(), "w");
+    if (!f)
+        return false;
+    fprintf(f, "pcm.!default { type file; slave.pcm \"null\"; file \"%s\"; format \"wav\" }\n",
+            wav.c_str());
+    return fclose(f) == 0;
 }

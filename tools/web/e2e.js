@@ -360,6 +360,16 @@ print(len(names), names[0], names[-1])`, path.join(downloads, zip)], { stdio: 'p
       `${m.frame} (${m.bad} pixels differ)`);
     await page.close();
 
+    // And a browser restart with the same profile.
+    await browser.close();
+    browser = await launch(profile);
+    page = await openGame(browser, server.url, problems);
+    check(await startGame(page), 'after a browser restart the game starts again');
+    await waitFor(page, () => document.querySelector('canvas').width === 1024, null, 3000);
+    check((await canvasSize(page)) === (state && state[0] === 3 ? '1024x768' : '640x480'),
+      `state.dat survives the browser restart: the game starts at ${await canvasSize(page)}`);
+    await page.close();
+
     await failurePages(browser, server.url);
     check(problems.length === 0, `no console errors or warnings${problems.length ? ':\n  ' + problems.join('\n  ') : ''}`);
   } finally {

@@ -14,6 +14,14 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
+# shellcheck source=../lib/game_session.sh
+source "$repo_root/tools/lib/game_session.sh"
+# Wine names its windows after the title but gives them a class of its own.
+# Xvfb without a window manager gives the focus to the window under the
+# pointer; forcing the X focus instead made Wine's Allegro hang at exit.
+session_window_query=(--name '^(Vorhalt!|vorhalt)$')
+session_focus_by=pointer
+
 folder=
 if [ "${1:-}" = --in ]; then
     folder=$2
@@ -24,16 +32,12 @@ state_hex=${2:-}
 expected_state=${3:-0001000000}
 
 game_dir=
-dir=$(mktemp -d /tmp/vorhalt-win-e2e-XXXXXX)
-xvfb_pid=
-game_pid=
 cleanup() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    [ -z "${VORHALT_KEEP_E2E:-}" ] || session_dir=
+    session_stop
     # Wine's server outlives the game by a few seconds; the next run must not
     # meet it half-way down.
     timeout 30 wineserver -w 2>/dev/null || true
-    [ -n "${VORHALT_KEEP_E2E:-}" ] || rm -rf "$dir"
 }
 trap cleanup EXIT
 
@@ -54,50 +58,27 @@ wait_for() {
     return 1
 }
 
-mkdir -p "$dir/$folder"
-unzip -q "$zip" -d "$dir/$folder"
-game_dir=$(dirname "$(find "$dir" -name vorhalt.exe | head -n1)")
+session_scratch
+mkdir -p "$session_dir/$folder"
+unzip -q "$zip" -d "$session_dir/$folder"
+game_dir=$(dirname "$(find "$session_dir" -name vorhalt.exe | head -n1)")
 [ -f "$game_dir/vorhalt.exe" ] || fail "no vorhalt.exe in $zip"
 if [ -n "$state_hex" ]; then
     printf "$(sed 's/../\\x&/g' <<<"$state_hex")" >"$game_dir/state.dat"
 fi
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
-xvfb_pid=$!
-wait_for 20 test -s "$dir/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -n1 "$dir/display")
-
-(cd "$game_dir" && exec wine vorhalt.exe >game.log 2>&1) &
-game_pid=$!
-
-window=
-find_window() {
-    window=$(xdotool search --onlyvisible --name '^(Vorhalt!|vorhalt)$' 2>/dev/null | head -n1)
-    [ -n "$window" ]
-}
-wait_for 60 find_window || fail "the game window did not appear"
-geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p')
+session_xvfb || fail "Xvfb did not start"
+session_launch "$game_dir" game.log wine vorhalt.exe
+session_find_window 60 60 || fail "the game window did not appear"
+geometry=$(xdotool getwindowgeometry "$session_window" | sed -n 's/^ *Geometry: //p')
 [ "$geometry" = 640x480 ] || fail "window is $geometry, not 640x480"
 
-# Xvfb without a window manager gives the focus to the window under the
-# pointer. Forcing the X focus instead made Wine's Allegro hang at exit.
-xdotool mousemove --window "$window" 320 240
+session_focus
 sleep 0.5
-hold() {
-    xdotool keydown "$1"
-    sleep 0.15
-    xdotool keyup "$1"
-}
-hold F12
+session_hold F12
 wait_for 20 test -s "$game_dir/shot0000.bmp" || fail "F12 saved no screenshot"
-hold Escape
-
-exited() { ! kill -0 "$game_pid" 2>/dev/null; }
-wait_for 30 exited || fail "the game did not exit after Escape"
-status=0
-wait "$game_pid" || status=$?
-game_pid=
-[ "$status" = 0 ] || fail "the game exited with status $status"
+session_quit 1 30 || fail "the game did not exit after Escape"
+[ "$session_status" = 0 ] || fail "the game exited with status $session_status"
 
 # --- what it left behind ---------------------------------------------------------
 state=$(od -An -tx1 -v "$game_dir/state.dat" 2>/dev/null | tr -d ' \n')
