@@ -30,3 +30,6 @@ wineserver -w
 # mode would garble either way) and must replace the file with valid flags.
 "$repo_root/tools/windows/e2e_windows.sh" "$zip" 040a000000 000a000000
 "$repo_root/tools/windows/e2e_windows.sh" --in 'Spiele/Vorhält/Игры ゲーム' "$zip" 040a000000 000a000000
+# The game on a full disk: no shot, state.dat as it was, and both failures
+# named as a full disk, not as the "Invalid argument" of the C runtime.
+"$repo_root/tools/windows/e2e_windows.sh" --full-disk "$zip" 0007000000 0007000000

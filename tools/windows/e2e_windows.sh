@@ -10,6 +10,10 @@
 #         state.dat given as hex bytes, and what it must hold afterwards
 #     tools/windows/e2e_windows.sh --in 'Spiele/Vorhält' ZIP ...
 #         the game unzipped into that folder (UTF-8) inside the scratch one
+#     tools/windows/e2e_windows.sh --full-disk ZIP 0007000000 0007000000
+#         the game on a small file system that is then filled: no shot and
+#         no partial file, state.dat as it was, and stderr naming the full
+#         disk for both (needs the right to mount; SKIPPED otherwise)
 # Prints one line and exits 0 on success; on failure says why and exits 1.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -23,16 +27,30 @@ session_window_query=(--name '^(Vorhalt!|vorhalt)$')
 session_focus_by=pointer
 
 folder=
-if [ "${1:-}" = --in ]; then
-    folder=$2
-    shift 2
-fi
+full_disk=false
+while :; do
+    case "${1:-}" in
+    --in)
+        folder=$2
+        shift 2
+        ;;
+    --full-disk)
+        full_disk=true
+        shift
+        ;;
+    *) break ;;
+    esac
+done
 zip=$1
 state_hex=${2:-}
 expected_state=${3:-0001000000}
 
 game_dir=
+game_log=
+disk=
 cleanup() {
+    # Lazily: the game may still hold files there when a check failed.
+    [ -z "$disk" ] || umount -l "$disk" 2>/dev/null || true
     [ -z "${VORHALT_KEEP_E2E:-}" ] || session_dir=
     session_stop
     # Wine's server outlives the game by a few seconds; the next run must not
@@ -43,7 +61,7 @@ trap cleanup EXIT
 
 fail() {
     echo "windows e2e: FAIL: $*" >&2
-    [ -f "$game_dir/game.log" ] && grep -a -v '^ALSA lib' "$game_dir/game.log" | tail -n 20 >&2
+    [ -f "$game_log" ] && grep -a -v '^ALSA lib' "$game_log" | tail -n 20 >&2
     exit 1
 }
 
@@ -59,16 +77,33 @@ wait_for() {
 }
 
 session_scratch
-mkdir -p "$session_dir/$folder"
-unzip -q "$zip" -d "$session_dir/$folder"
-game_dir=$(dirname "$(find "$session_dir" -name vorhalt.exe | head -n1)")
+root=$session_dir
+if $full_disk; then
+    mkdir "$session_dir/disk"
+    if ! mount -t tmpfs -o size=4m tmpfs "$session_dir/disk" 2>/dev/null; then
+        echo "windows e2e: SKIPPED full disk (no small file system can be mounted here)"
+        exit 0
+    fi
+    disk=$session_dir/disk
+    root=$disk
+fi
+mkdir -p "$root/$folder"
+unzip -q "$zip" -d "$root/$folder"
+game_dir=$(dirname "$(find "$root" -name vorhalt.exe | head -n1)")
+# Off the full disk, where it would stay empty.
+game_log=$game_dir/game.log
+$full_disk && game_log=$session_dir/game.log
 [ -f "$game_dir/vorhalt.exe" ] || fail "no vorhalt.exe in $zip"
 if [ -n "$state_hex" ]; then
     printf "$(sed 's/../\\x&/g' <<<"$state_hex")" >"$game_dir/state.dat"
 fi
+if $full_disk; then
+    head -c 8M /dev/zero >"$disk/filler" 2>/dev/null || true
+    [ "$(df -k --output=avail "$disk" | tail -n1 | tr -d ' ')" = 0 ] || fail "the disk is not full"
+fi
 
 session_xvfb || fail "Xvfb did not start"
-session_launch "$game_dir" game.log wine vorhalt.exe
+session_launch "$game_dir" "$game_log" wine vorhalt.exe
 session_find_window 60 60 || fail "the game window did not appear"
 geometry=$(xdotool getwindowgeometry "$session_window" | sed -n 's/^ *Geometry: //p')
 [ "$geometry" = 640x480 ] || fail "window is $geometry, not 640x480"
@@ -76,13 +111,22 @@ geometry=$(xdotool getwindowgeometry "$session_window" | sed -n 's/^ *Geometry: 
 session_focus
 sleep 0.5
 session_hold F12
-wait_for 20 test -s "$game_dir/shot0000.bmp" || fail "F12 saved no screenshot"
+if $full_disk; then
+    wait_for 20 grep -aq 'screenshot not saved (.*: No space left on device)' "$game_log" ||
+        fail "no message naming the full disk for the shot"
+else
+    wait_for 20 test -s "$game_dir/shot0000.bmp" || fail "F12 saved no screenshot"
+fi
 session_quit 1 30 || fail "the game did not exit after Escape"
 [ "$session_status" = 0 ] || fail "the game exited with status $session_status"
 
 # --- what it left behind ---------------------------------------------------------
 state=$(od -An -tx1 -v "$game_dir/state.dat" 2>/dev/null | tr -d ' \n')
 [ "$state" = "$expected_state" ] || fail "state.dat holds '$state', not '$expected_state'"
+if $full_disk; then
+    grep -aq '^vorhalt: state.dat not saved (No space left on device)' "$game_log" ||
+        fail "no message naming the full disk for state.dat"
+fi
 leftovers=$(cd "$game_dir" && ls | grep -v -E '^(vorhalt\.exe|sound|README\.md|LICENSE|game\.log|state\.dat|shot[0-9]{4}\.bmp)$' || true)
 [ -z "$leftovers" ] || fail "unexpected files: $leftovers"
 
@@ -98,6 +142,7 @@ expected_palette=$(awk 'BEGIN {
 le32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
 le16() { od -An -tu2 -j "$2" -N2 "$1" | tr -d ' '; }
 shots=0
+shopt -s nullglob
 for shot in "$game_dir"/shot*.bmp; do
     name=$(basename "$shot")
     shots=$((shots + 1))
@@ -113,4 +158,7 @@ for shot in "$game_dir"/shot*.bmp; do
     palette=$(od -An -tx1 -v -j54 -N1024 "$shot" | tr -d ' \n')
     [ "$palette" = "$expected_palette" ] || fail "$name: not the game's palette"
 done
-echo "windows e2e: ok${folder:+ in $folder} (exit 0, state.dat $state, $shots screenshot(s) checked)"
+$full_disk && [ "$shots" != 0 ] && fail "$shots screenshot(s) on a full disk"
+where=${folder:+ in $folder}
+$full_disk && where="$where on a full disk"
+echo "windows e2e: ok$where (exit 0, state.dat $state, $shots screenshot(s) checked)"
