@@ -21,7 +21,10 @@ case "${1:-}" in
     ;;
 esac
 
-"$repo/tools/install_packages.sh" emscripten cmake make zip
+packages=(emscripten cmake make zip)
+# The test programs are built with GoogleTest from Debian's source.
+$with_tests && packages+=(googletest)
+"$repo/tools/install_packages.sh" "${packages[@]}"
 # Emscripten's own tools need the modules Debian keeps here (acorn); the
 # image's Node does not look there by itself.
 export NODE_PATH=/usr/share/nodejs

@@ -182,13 +182,7 @@ bool setDisplayMode(int width, int height, bool fullScreen) {
     }
 
     // Fewer than two video pages: draw into memory and copy each frame out.
-    destroyPages();
-    gBackPage = create_bitmap(SCREEN_W, SCREEN_H);
-    if (!gBackPage)
-        return false;
-    clear_bitmap(gBackPage);
-    gDrawTarget = gBackPage;
-    return true;
+    return makeMemoryPage();
 }
 
 void presentFrame() {

@@ -33,6 +33,9 @@ void watchDisplayLoss(void (*lastWill)());
 
 bool setDisplayMode(int width, int height, bool fullScreen);
 void destroyPages();
+// For the displays' setDisplayMode: the frames of the mode just set are drawn
+// into one memory page of the screen's size (replacing any pages).
+bool makeMemoryPage();
 void clearTarget();
 void acquireTarget();
 void releaseTarget();

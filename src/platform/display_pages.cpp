@@ -22,6 +22,16 @@ void destroyPages() {
     gFrontPage = nullptr;
 }
 
+bool makeMemoryPage() {
+    destroyPages();
+    gBackPage = create_bitmap(SCREEN_W, SCREEN_H);
+    if (!gBackPage)
+        return false;
+    clear_bitmap(gBackPage);
+    gDrawTarget = gBackPage;
+    return true;
+}
+
 void clearTarget() {
     clear_bitmap(gDrawTarget);
 }

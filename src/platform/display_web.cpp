@@ -21,12 +21,7 @@ bool setDisplayMode(int width, int height, bool fullScreen) {
     int card = fullScreen ? GFX_AUTODETECT : GFX_AUTODETECT_WINDOWED;
     if (gDisplayLibrary.setGfxMode(card, width, height, 0, 0) != 0)
         return false;
-    gBackPage = create_bitmap(SCREEN_W, SCREEN_H);
-    if (!gBackPage)
-        return false;
-    clear_bitmap(gBackPage);
-    gDrawTarget = gBackPage;
-    return true;
+    return makeMemoryPage();
 }
 
 // The page draws the frame on its canvas before the game next sleeps; the
