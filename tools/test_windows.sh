@@ -20,7 +20,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 
 # One test program at a time: two Wine programs switching display modes on
-# one X server at once have hung.
+# one X server at once have hung. A program that hangs anyway fails after
+# 120 s (CMakeLists.txt), not ctest's usual 600 s; it is not run again, since
+# the hangs seen so far were Allegro's own (allegro-patches/04-*) and another
+# should be looked into, not hidden.
 (cd "$win_build" &&
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j1)
 wineserver -w
