@@ -34,7 +34,7 @@ enable_testing()
 # tests: no processes to fork).
 set(VORHALT_GTEST_SRC /usr/src/googletest/googletest)
 add_library(vorhalt_web_gtest STATIC ${VORHALT_GTEST_SRC}/src/gtest-all.cc
-                                     ${VORHALT_GTEST_SRC}/src/gtest_main.cc)
+                                     ${CMAKE_SOURCE_DIR}/tests/platform/web/test_main.cpp)
 target_include_directories(vorhalt_web_gtest SYSTEM PUBLIC ${VORHALT_GTEST_SRC}/include
                                                     PRIVATE ${VORHALT_GTEST_SRC})
 target_compile_definitions(vorhalt_web_gtest PUBLIC GTEST_HAS_EXCEPTIONS=0)
