@@ -207,6 +207,9 @@ async function cutStorageWrites(page, writes) {
 async function openStorageTab(context, url, problems) {
   const page = await context.newPage();
   await page.evaluateOnNewDocument(() => {
+    // The display modes only change the saved bytes here: the browser's full
+    // screen, which one tab at a time may hold, stays out of it.
+    Element.prototype.requestFullscreen = () => Promise.resolve();
     window.storageWritesLeft = Infinity;
     const transaction = IDBDatabase.prototype.transaction;
     IDBDatabase.prototype.transaction = function (stores, mode, ...rest) {
@@ -223,12 +226,23 @@ async function openStorageTab(context, url, problems) {
 
 const sameState = (a, b) => !!a && a.join() === b.join();
 
-// Toggles full screen in a tab and waits until the storage holds `want`.
-async function saveByEnter(page, reader, want) {
+// What the storage holds once it holds `want`, or after 5 s.
+async function storedWhen(reader, want) {
+  let stored = await storedState(reader);
+  for (let i = 0; i < 50 && !sameState(stored, want); i++) {
+    await sleep(100);
+    stored = await storedState(reader);
+  }
+  return stored;
+}
+
+// A key pressed in a tab brought to the front, once its game has run a
+// while since the last one (a mode switch takes keys only after it settled).
+async function pressIn(page, code) {
   await page.bringToFront();
-  await hold(page, 'Enter');
-  for (let i = 0; i < 50 && !sameState(await storedState(reader), want); i++) await sleep(100);
-  return storedState(reader);
+  const frames = await page.evaluate(() => window.vorhaltPage.frames);
+  await waitFor(page, (n) => window.vorhaltPage.frames > n + 25, frames, 5000);
+  await hold(page, code);
 }
 
 // Two tabs of one origin share state.dat. A tab that never loaded it, or one
@@ -240,17 +254,14 @@ async function twoTabs(browser, url) {
   try {
     const late = await openStorageTab(context, url, ignored); // opened before anything is stored
     const first = await openStorageTab(context, url, ignored);
-    let stored = await saveByEnter(first, first, [1, 1, 0, 0, 0]);
-    await first.evaluate(() => document.exitFullscreen());
-    for (let i = 0; i < 50 && !sameState(stored, [0, 1, 0, 0, 0]); i++) {
-      await sleep(100);
-      stored = await storedState(first);
-    }
+    await pressIn(first, 'Enter');
+    await storedWhen(first, [1, 1, 0, 0, 0]);
+    await pressIn(first, 'Enter');
+    let stored = await storedWhen(first, [0, 1, 0, 0, 0]);
     check(sameState(stored, [0, 1, 0, 0, 0]), `one tab's saves are stored: [${stored}]`);
 
     await cutStorageWrites(late, 1);
-    await late.bringToFront();
-    await hold(late, 'Enter');
+    await pressIn(late, 'Enter');
     await waitFor(late, () => window.storageWritesLeft < 0, null, 5000);
     await sleep(300);
     stored = await storedState(first);
@@ -259,23 +270,16 @@ async function twoTabs(browser, url) {
     await late.close();
 
     const third = await openStorageTab(context, url, ignored);
-    await saveByEnter(third, third, [1, 1, 0, 0, 0]);
-    await third.bringToFront();
-    await hold(third, 'F2');
-    for (let i = 0; i < 50 && !sameState(stored, [3, 1, 0, 0, 0]); i++) {
-      await sleep(100);
-      stored = await storedState(third);
-    }
-    await third.evaluate(() => document.exitFullscreen());
-    for (let i = 0; i < 50 && !sameState(stored, [2, 1, 0, 0, 0]); i++) {
-      await sleep(100);
-      stored = await storedState(third);
-    }
+    await pressIn(third, 'Enter');
+    await storedWhen(third, [1, 1, 0, 0, 0]);
+    await pressIn(third, 'F2');
+    await storedWhen(third, [3, 1, 0, 0, 0]);
+    await pressIn(third, 'Enter');
+    stored = await storedWhen(third, [2, 1, 0, 0, 0]);
     check(sameState(stored, [2, 1, 0, 0, 0]), `a later tab's saves replace it: [${stored}]`);
 
     await cutStorageWrites(first, 1);
-    await first.bringToFront();
-    await hold(first, 'Enter');
+    await pressIn(first, 'Enter');
     await waitFor(first, () => window.storageWritesLeft < 0, null, 5000);
     await sleep(300);
     stored = await storedState(third);
@@ -303,8 +307,7 @@ async function withoutStorage(browser, url) {
     await page.evaluateOnNewDocument(refuse);
     await page.goto(url);
     const started = await startGame(page);
-    await page.bringToFront();
-    await hold(page, 'Enter');
+    await pressIn(page, 'Enter');
     const told = await waitFor(page, () => /forgotten/.test(document.getElementById('notice').textContent), null, 5000);
     const frames = await page.evaluate(() => window.vorhaltPage.frames);
     const running = await waitFor(page, (n) => window.vorhaltPage.state === 'running' &&
