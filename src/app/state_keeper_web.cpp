@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/saved_state.h"
+#include "platform/web/host.h"
 
 void keepStateSaved(bool fullScreen, bool highRes) {
     // The bytes of the first pass (the loaded state) or of the last save.
@@ -20,6 +21,14 @@ void keepStateSaved(bool fullScreen, bool highRes) {
     }
     if (std::memcmp(onDisk, now, sizeof now) != 0) {
         std::memcpy(onDisk, now, sizeof now);
-        saveState(fullScreen, highRes);
+        // Without storage (refused, or none in this browser) the player
+        // would otherwise learn it only at the next visit.
+        static bool told = false;
+        if (!saveState(fullScreen, highRes) && !told) {
+            told = true;
+            hostMessage(
+                "This browser keeps nothing for this page, so your highest city and display "
+                "mode are forgotten when it closes.");
+        }
     }
 }

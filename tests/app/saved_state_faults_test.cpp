@@ -22,9 +22,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
-#include <linux/fs.h>
 #include <string>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -227,20 +225,7 @@ class SavedStateFaultTest : public ::testing::Test {
         waitpid(pid, &status, 0);
         return status;
     }
-    // The root-proof way to make a directory refuse new entries.
-    bool setImmutable(bool on) {
-        int fd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (ok) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return ok;
-    }
+    bool setImmutable(bool on) { return ::setImmutable(dir_, on); }
 
     char oldDir_[4096];
     std::string dir_;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <emscripten.h>
 #include <string>
 #include <vector>
@@ -13,11 +14,17 @@ namespace {
 
 // Mounts a MEMFS whose syncs (fsync, through ASYNCIFY) record the files
 // they would store, "name=byte,byte,...;" in name order, and answer later,
-// as IndexedDB does.
+// as IndexedDB does; with Module.refusing set they store nothing and fail.
 EM_JS(void, mountRecordedStorage, (const char* path), {
     const type = Object.assign({}, MEMFS);
     Module.stored = "";
+    Module.refusing = false;
     type.syncfs = function(mount, populate, callback) {
+        if (Module.refusing) {
+            setTimeout(
+                function() { callback(new Error("refused")); }, 1);
+            return;
+        }
         Module.stored =
             FS.readdir(mount.mountpoint)
                 .filter(function(name) { return name != "." && name != ".."; })
@@ -34,6 +41,7 @@ EM_JS(void, mountRecordedStorage, (const char* path), {
     FS.mount(type, {}, UTF8ToString(path));
 });
 
+EM_JS(void, refuseStoring, (), { Module.refusing = true; });
 EM_JS(int, storedLength, (), { return lengthBytesUTF8(Module.stored); });
 EM_JS(void, copyStored, (char* out, int capacity), { stringToUTF8(Module.stored, out, capacity); });
 
@@ -50,6 +58,23 @@ TEST(WebStorage, AReplacedFileIsStoredWithItsNewContents) {
     EXPECT_EQ(stored(), "state.dat=1,2,3,4,5;");
     ASSERT_EQ(replaceFile("/stored/state.dat", second, sizeof second), FileWrite::Replaced);
     EXPECT_EQ(stored(), "state.dat=0,44,1,0,0;");
+}
+
+// Storage that takes nothing (full, or refused by the browser): the save
+// fails as such, and the file in memory stays the one last stored.
+TEST(WebStorage, AReplacementTheStorageRefusesFails) {
+    mountRecordedStorage("/refused");
+    const unsigned char first[] = {1, 2, 3, 4, 5}, second[] = {0, 44, 1, 0, 0};
+    ASSERT_EQ(replaceFile("/refused/state.dat", first, sizeof first), FileWrite::Replaced);
+    refuseStoring();
+    errno = 0;
+    EXPECT_EQ(replaceFile("/refused/state.dat", second, sizeof second), FileWrite::Failed);
+    EXPECT_EQ(errno, EIO);
+    unsigned char read[8];
+    size_t length = 0;
+    ASSERT_TRUE(readSmallFile("/refused/state.dat", read, sizeof read, &length));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(read), length), std::string("\1\2\3\4\5", 5));
+    EXPECT_EQ(stored(), "state.dat=1,2,3,4,5;");
 }
 
 } // namespace

@@ -14,6 +14,11 @@
 #else
 #include <unistd.h>
 #endif
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
 
 std::string readWholeFile(const std::string& path) {
     std::string data;
@@ -85,4 +90,24 @@ std::vector<std::string> shotFilesIn(const std::string& dir) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool setImmutable(const std::string& dir, bool on) {
+#ifdef __linux__
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return ok;
+#else
+    (void)dir;
+    (void)on;
+    return false;
+#endif
 }

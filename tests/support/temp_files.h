@@ -12,3 +12,7 @@ void removeTree(const std::string& path);
 // The names in dir that start with "shot", sorted: every screenshot and
 // anything else the game might leave under a shot's name.
 std::vector<std::string> shotFilesIn(const std::string& dir);
+// The root-proof way to make a directory refuse new entries (and take that
+// back): the immutable flag. False where the file system or the system has
+// no such flag (then a test falls back to modes or skips).
+bool setImmutable(const std::string& dir, bool on);

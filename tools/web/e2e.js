@@ -195,6 +195,131 @@ async function startGame(page) {
   return waitFor(page, () => window.vorhaltPage.frames > 2, null, 5000);
 }
 
+// ---- shared storage ----
+
+// A page whose IndexedDB writes stop after the next `writes` ones: the
+// transactions after them are aborted, as when the tab is closed before they
+// commit.
+async function cutStorageWrites(page, writes) {
+  await page.evaluate((n) => { window.storageWritesLeft = n; }, writes);
+}
+
+async function openStorageTab(context, url, problems) {
+  const page = await context.newPage();
+  await page.evaluateOnNewDocument(() => {
+    // The display modes only change the saved bytes here: the browser's full
+    // screen, which one tab at a time may hold, stays out of it.
+    Element.prototype.requestFullscreen = () => Promise.resolve();
+    window.storageWritesLeft = Infinity;
+    const transaction = IDBDatabase.prototype.transaction;
+    IDBDatabase.prototype.transaction = function (stores, mode, ...rest) {
+      const t = transaction.call(this, stores, mode, ...rest);
+      if (mode === 'readwrite' && window.storageWritesLeft-- <= 0) queueMicrotask(() => t.abort());
+      return t;
+    };
+  });
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  await page.goto(url);
+  check(await startGame(page), 'a tab of the game starts');
+  return page;
+}
+
+const sameState = (a, b) => !!a && a.join() === b.join();
+
+// What the storage holds once it holds `want`, or after 5 s.
+async function storedWhen(reader, want) {
+  let stored = await storedState(reader);
+  for (let i = 0; i < 50 && !sameState(stored, want); i++) {
+    await sleep(100);
+    stored = await storedState(reader);
+  }
+  return stored;
+}
+
+// A key pressed in a tab brought to the front, once its game has run a
+// while since the last one (a mode switch takes keys only after it settled).
+async function pressIn(page, code) {
+  await page.bringToFront();
+  const frames = await page.evaluate(() => window.vorhaltPage.frames);
+  await waitFor(page, (n) => window.vorhaltPage.frames > n + 25, frames, 5000);
+  await hold(page, code);
+}
+
+// Two tabs of one origin share state.dat. A tab that never loaded it, or one
+// that holds an older one, saving and closed between the two writes of its
+// save, must leave what the other tab stored in place.
+async function twoTabs(browser, url) {
+  const context = await browser.createBrowserContext();
+  const ignored = []; // the cut tabs fail their writes on purpose
+  try {
+    const late = await openStorageTab(context, url, ignored); // opened before anything is stored
+    const first = await openStorageTab(context, url, ignored);
+    await pressIn(first, 'Enter');
+    await storedWhen(first, [1, 1, 0, 0, 0]);
+    await pressIn(first, 'Enter');
+    let stored = await storedWhen(first, [0, 1, 0, 0, 0]);
+    check(sameState(stored, [0, 1, 0, 0, 0]), `one tab's saves are stored: [${stored}]`);
+
+    await cutStorageWrites(late, 1);
+    await pressIn(late, 'Enter');
+    await waitFor(late, () => window.storageWritesLeft < 0, null, 5000);
+    await sleep(300);
+    stored = await storedState(first);
+    check(sameState(stored, [0, 1, 0, 0, 0]),
+      `a tab that never had state.dat, closed in the middle of its save, leaves the stored one: [${stored}]`);
+    await late.close();
+
+    const third = await openStorageTab(context, url, ignored);
+    await pressIn(third, 'Enter');
+    await storedWhen(third, [1, 1, 0, 0, 0]);
+    await pressIn(third, 'F2');
+    await storedWhen(third, [3, 1, 0, 0, 0]);
+    await pressIn(third, 'Enter');
+    stored = await storedWhen(third, [2, 1, 0, 0, 0]);
+    check(sameState(stored, [2, 1, 0, 0, 0]), `a later tab's saves replace it: [${stored}]`);
+
+    await cutStorageWrites(first, 1);
+    await pressIn(first, 'Enter');
+    await waitFor(first, () => window.storageWritesLeft < 0, null, 5000);
+    await sleep(300);
+    stored = await storedState(third);
+    check(sameState(stored, [2, 1, 0, 0, 0]),
+      `a tab holding an older state.dat, closed in the middle of its save, does not put it back: [${stored}]`);
+  } finally {
+    await context.close();
+  }
+}
+
+// Storage the browser refuses, or has none of: the game runs, and the page
+// tells the player once that nothing is kept.
+async function withoutStorage(browser, url) {
+  const refusals = {
+    'no IndexedDB': () => Object.defineProperty(window, 'indexedDB', { get: () => undefined }),
+    'IndexedDB refused': () => {
+      IDBFactory.prototype.open = () => {
+        throw new DOMException('The user denied permission to access the database.', 'SecurityError');
+      };
+    },
+  };
+  for (const [what, refuse] of Object.entries(refusals)) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.evaluateOnNewDocument(refuse);
+    await page.goto(url);
+    const started = await startGame(page);
+    await pressIn(page, 'Enter');
+    const told = await waitFor(page, () => /forgotten/.test(document.getElementById('notice').textContent), null, 5000);
+    const frames = await page.evaluate(() => window.vorhaltPage.frames);
+    const running = await waitFor(page, (n) => window.vorhaltPage.state === 'running' &&
+      window.vorhaltPage.frames > n + 5, frames, 5000);
+    const said = await page.evaluate(() => [window.vorhaltPage.state, document.getElementById('notice').textContent,
+      ...window.vorhaltPage.messages].join(' | '));
+    const ok = started && told && running;
+    check(ok, `${what}: the game runs and the page says its state is not kept${ok ? '' : ` (${said})`}`);
+    await context.close();
+  }
+}
+
 // ---- the run ----
 
 async function failurePages(browser, url) {
@@ -371,6 +496,8 @@ print(len(names), names[0], names[-1])`, path.join(downloads, zip)], { stdio: 'p
     await page.close();
 
     await failurePages(browser, server.url);
+    await twoTabs(browser, server.url);
+    await withoutStorage(browser, server.url);
     check(problems.length === 0, `no console errors or warnings${problems.length ? ':\n  ' + problems.join('\n  ') : ''}`);
   } finally {
     await browser.close();

@@ -8,11 +8,13 @@ set(VORHALT_WEB_GAME_LINK
   -sMODULARIZE=1 -sEXPORT_NAME=createVorhalt -sENVIRONMENT=web -sASYNCIFY
   -sINVOKE_RUN=0 -sALLOW_MEMORY_GROWTH=1 -lidbfs.js
   -sEXPORTED_RUNTIME_METHODS=callMain
-  --pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/pre.js)
+  --pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/pre.js
+  --js-library ${CMAKE_SOURCE_DIR}/src/platform/web/storage_sync.js)
 add_executable(vorhalt ${CMAKE_SOURCE_DIR}/src/main_web.cpp)
 target_link_libraries(vorhalt PRIVATE vorhalt_core)
 target_link_options(vorhalt PRIVATE ${VORHALT_WEB_GAME_LINK})
-set_property(TARGET vorhalt APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/pre.js)
+set_property(TARGET vorhalt APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/pre.js
+                                                      ${CMAKE_SOURCE_DIR}/src/platform/web/storage_sync.js)
 
 # Draw + present of the heaviest frame through the page, put in place of the
 # game by tools/web/measure.js; built only when asked for.
@@ -32,7 +34,7 @@ enable_testing()
 # tests: no processes to fork).
 set(VORHALT_GTEST_SRC /usr/src/googletest/googletest)
 add_library(vorhalt_web_gtest STATIC ${VORHALT_GTEST_SRC}/src/gtest-all.cc
-                                     ${VORHALT_GTEST_SRC}/src/gtest_main.cc)
+                                     ${CMAKE_SOURCE_DIR}/tests/platform/web/test_main.cpp)
 target_include_directories(vorhalt_web_gtest SYSTEM PUBLIC ${VORHALT_GTEST_SRC}/include
                                                     PRIVATE ${VORHALT_GTEST_SRC})
 target_compile_definitions(vorhalt_web_gtest PUBLIC GTEST_HAS_EXCEPTIONS=0)
@@ -51,7 +53,8 @@ target_compile_definitions(vorhalt_web_test_support PUBLIC
 # takes for a browser's.
 set(VORHALT_WEB_NODE node --no-experimental-fetch)
 set(VORHALT_WEB_TEST_LINK -sENVIRONMENT=node -sASYNCIFY -sALLOW_MEMORY_GROWTH=1
-    -sEXPORTED_RUNTIME_METHODS=UTF8ToString --pre-js ${CMAKE_SOURCE_DIR}/tests/support/web_host.js)
+    -sEXPORTED_RUNTIME_METHODS=UTF8ToString --pre-js ${CMAKE_SOURCE_DIR}/tests/support/web_host.js
+    --js-library ${CMAKE_SOURCE_DIR}/src/platform/web/storage_sync.js)
 
 # The test programs that run in the browser's build, one program per
 # directory of tests: linking is the slow part. The others start the game
@@ -65,7 +68,8 @@ function(vorhalt_web_tests name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE vorhalt_web_test_support)
   target_link_options(${name} PRIVATE ${VORHALT_WEB_TEST_LINK})
-  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/web_host.js)
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/web_host.js
+                                                        ${CMAKE_SOURCE_DIR}/src/platform/web/storage_sync.js)
   add_test(NAME ${name} COMMAND ${VORHALT_WEB_NODE} $<TARGET_FILE:${name}> ${VORHALT_WEB_TEST_ARGS})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()
