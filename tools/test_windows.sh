@@ -21,7 +21,7 @@ fi
 
 # One test program at a time: two Wine programs switching display modes on
 # one X server at once have hung. A program that hangs anyway fails after
-# 120 s (CMakeLists.txt), not ctest's usual 600 s; it is not run again, since
+# 180 s (CMakeLists.txt), not ctest's usual 600 s; it is not run again, since
 # the hangs seen so far were Allegro's own (allegro-patches/04-*) and another
 # should be looked into, not hidden.
 (cd "$win_build" &&
