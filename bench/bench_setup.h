@@ -6,6 +6,10 @@
 // Initialises Allegro once and sets an 8-bit windowed mode of this size
 // (again only when the size changes). False without a display.
 bool openBenchWindow(int width, int height);
+// Allegro for memory bitmaps alone, which need no display: started without
+// a system driver unless a window has started it already. False if it
+// cannot start.
+bool startBenchBitmaps();
 // Matrix stack, glow table, models and horizon, built once.
 void buildWorldOnce();
 // Pushes the launcher's view transform of gCity, as the target reveal
