@@ -2,6 +2,7 @@
 # Builds the browser release on Debian 12:
 #     tools/build_web.sh           -> build-web/site/ and build-web/vorhalt-<version>-web.zip
 #     tools/build_web.sh --tests   the same, plus the test programs (build-web/cmake/web_*_tests.js)
+#     tools/build_web.sh --timing  the same, plus build-web/cmake/frame_timing.js for tools/web/measure.sh
 # Installs Debian's Emscripten (nothing else is downloaded: no ports), builds
 # the game with CMake through emcmake into build-web/cmake/, and puts the page
 # (web/), the game's vorhalt.js and vorhalt.wasm, the sounds and LICENSE into
@@ -12,14 +13,17 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 out=${VORHALT_WEB_BUILD_DIR:-$repo/build-web}
 
 with_tests=false
-case "${1:-}" in
---tests) with_tests=true ;;
-"") ;;
-*)
-    echo "usage: $0 [--tests]" >&2
-    exit 2
-    ;;
-esac
+with_timing=false
+for arg in "$@"; do
+    case "$arg" in
+    --tests) with_tests=true ;;
+    --timing) with_timing=true ;;
+    *)
+        echo "usage: $0 [--tests] [--timing]" >&2
+        exit 2
+        ;;
+    esac
+done
 
 packages=(emscripten cmake make zip)
 # The test programs are built with GoogleTest from Debian's source.
@@ -37,6 +41,7 @@ emcmake cmake -S "$repo" -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release -DVORHALT_TE
     "${launcher[@]}" >/dev/null
 targets=(vorhalt)
 $with_tests && targets+=(web_render_tests web_world_tests web_screens_tests web_app_tests web_platform_tests)
+$with_timing && targets+=(frame_timing)
 cmake --build "$out/cmake" -j "$(nproc)" --target "${targets[@]}"
 
 # The release's version is the Debian package's, without the Debian revision.
