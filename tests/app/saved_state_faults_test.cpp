@@ -29,6 +29,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/exit_now.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -219,7 +220,7 @@ class SavedStateFaultTest : public ::testing::Test {
             gPlan.armed = true;
             gPlan.fault = fault;
             gPlan.at = at;
-            _exit(save() ? 0 : 1);
+            exitNow(save() ? 0 : 1);
         }
         int status = 0;
         waitpid(pid, &status, 0);
@@ -311,7 +312,7 @@ TEST_F(SavedStateFaultTest, FileSizeLimitKeepsTheOldFile) {
                 signal(SIGXFSZ, ignoreSignal ? SIG_IGN : SIG_DFL);
                 rlimit r{limit, limit};
                 setrlimit(RLIMIT_FSIZE, &r);
-                _exit(save() ? 0 : 1);
+                exitNow(save() ? 0 : 1);
             }
             int status = 0;
             waitpid(pid, &status, 0);
@@ -431,9 +432,9 @@ TEST_F(SavedStateFaultTest, FailedSaveNamesItsCauseOnce) {
                 gPlan.at = int(k + 1);
                 gPlan.failErrno = c.err;
                 if (save())
-                    _exit(1);
+                    exitNow(1);
             }
-            _exit(0);
+            exitNow(0);
         }
         int status = 0;
         waitpid(pid, &status, 0);
