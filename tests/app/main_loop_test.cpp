@@ -312,6 +312,34 @@ TEST_F(PassTest, DisplayKeysSwitchModes) {
     EXPECT_EQ(gModeCalls, (Log{"full 1024x768", "full 640x480", "window 640x480"}));
 }
 
+// F2 by itself in full screen switches the resolution, once for each press
+// however many passes it is held.
+TEST_F(PassTest, F2InFullScreenSwitchesTheResolutionOncePerPress) {
+    setStack({new ScriptedScreen("Title")});
+    s_.fullScreen = true;
+    s_.highRes = false;
+    ASSERT_TRUE(applyDisplayMode(s_));
+    settleAfterModeSwitch();
+    gModeCalls.clear();
+    for (bool high : {true, false}) {
+        key[KEY_F2] = 1;
+        EXPECT_TRUE(runPassWork(s_));
+        EXPECT_EQ(s_.highRes, high);
+        EXPECT_EQ(SCREEN_W, high ? 1024 : 640);
+        expectGamePalette();
+        settleAfterModeSwitch();
+        for (int held = 0; held < 2; held++) {
+            key[KEY_F2] = 1;
+            EXPECT_TRUE(runPassWork(s_));
+        }
+        EXPECT_EQ(s_.highRes, high) << "a held F2 switched again";
+        key[KEY_F2] = 0;
+        EXPECT_TRUE(runPassWork(s_));
+    }
+    EXPECT_TRUE(s_.fullScreen);
+    EXPECT_EQ(gModeCalls, (Log{"full 1024x768", "full 640x480"}));
+}
+
 // A display that refuses full screen: the game goes on in a 640x480 window
 // with the game palette, and the refused high resolution is forgotten, so
 // the next Enter asks for 640x480 full screen rather than the same failure.
