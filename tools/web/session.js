@@ -30,12 +30,13 @@ function session() {
   };
   // Another browser, on a profile of its own or the one given.
   s.launch = async (profile = s.tempDir('vorhalt-e2e-profile-')) => launch(profile);
-  // A fresh folder the browser downloads into from now on.
+  // A fresh folder the browser downloads into from now on. (The setting
+  // lasts as long as the DevTools session that made it.)
+  let cdp = null;
   s.downloadsTo = async () => {
     const dir = s.tempDir('vorhalt-e2e-downloads-');
-    const cdp = await s.browser.target().createCDPSession();
+    cdp = cdp || (await s.browser.target().createCDPSession());
     await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
-    await cdp.detach();
     return dir;
   };
   before(async () => {
