@@ -3,10 +3,10 @@
 // a file system without hard links must still take shots, and link chains
 // that loop or cannot be read must fail a save instead of hanging it.
 //
-// The calls are intercepted by defining read, write, open, link and
-// readlink in this test program: the linker binds the game's calls to these,
-// which pass every call on to the C library unless a fault is armed.
-// CTest labels: linux
+// The calls are intercepted by defining read, write, open, fstat,
+// ftruncate, fsync, close, link and readlink in this test program: the linker binds the game's
+// calls to these, which pass every call on to the C library unless a fault is armed. CTest labels:
+// linux
 #include "platform/system.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +69,33 @@ extern "C" int open(const char* path, int flags, ...) {
         va_end(ap);
     }
     return hit("open") ? -1 : real(path, flags, mode);
+}
+
+extern "C" int fstat(int fd, struct stat* st) {
+    static auto real = next<int (*)(int, struct stat*)>("fstat");
+    return hit("fstat") ? -1 : real(fd, st);
+}
+
+extern "C" int ftruncate(int fd, off_t length) {
+    static auto real = next<int (*)(int, off_t)>("ftruncate");
+    return hit("ftruncate") ? -1 : real(fd, length);
+}
+
+extern "C" int fsync(int fd) {
+    static auto real = next<int (*)(int)>("fsync");
+    return hit("fsync") ? -1 : real(fd);
+}
+
+// A failed close still releases the descriptor, as Linux's does.
+extern "C" int close(int fd) {
+    static auto real = next<int (*)(int)>("close");
+    if (hit("close")) {
+        const int err = errno;
+        real(fd);
+        errno = err;
+        return -1;
+    }
+    return real(fd);
 }
 
 extern "C" int link(const char* from, const char* to) {
@@ -184,6 +211,51 @@ TEST_F(SystemCallsTest, ShotsTakeTheirNameWhereTheFileSystemHasNoLinks) {
     EXPECT_EQ(errno, EACCES);
     EXPECT_FALSE(exists("shot0001.bmp"));
     EXPECT_EQ(get("shot.tmp"), "newer");
+}
+
+// state.dat with a second hard link is rewritten in place, so both names
+// keep sharing it. Each step of that can fail: the save then says so, with
+// the step's own error, never that it was saved.
+TEST_F(SystemCallsTest, EveryFailedStepOfARewriteInPlaceFailsTheSave) {
+    put("state.dat", "old");
+    ASSERT_EQ(link(path("state.dat").c_str(), path("also.dat").c_str()), 0);
+    for (const char* call : {"open", "fstat", "write", "ftruncate", "fsync", "close"}) {
+        SCOPED_TRACE(call);
+        gFault = {call, 1, EIO};
+        errno = 0;
+        EXPECT_EQ(replaceFile(path("state.dat").c_str(), bytes("new"), 3), FileWrite::Failed);
+        EXPECT_EQ(errno, EIO);
+        EXPECT_EQ(gFault.times, 0) << "the call was never made";
+        gFault = Fault();
+    }
+    EXPECT_EQ(replaceFile(path("state.dat").c_str(), bytes("newer"), 5), FileWrite::InPlace);
+    EXPECT_EQ(get("also.dat"), "newer");
+}
+
+// What cannot be looked at is not read, listed or watched: a file whose
+// type cannot be told, a folder that is not there, a watch whose read
+// fails, the program's own path when the system will not say it.
+TEST_F(SystemCallsTest, WhatCannotBeLookedAtIsLeftAlone) {
+    put("state.dat", "state");
+    unsigned char got[8];
+    size_t length = 99;
+    gFault = {"fstat", 1, EIO};
+    EXPECT_FALSE(readSmallFile(path("state.dat").c_str(), got, sizeof got, &length));
+    EXPECT_EQ(length, 0u);
+
+    EXPECT_FALSE(listDirectory(path("missing"), [](const char*) {}));
+    EXPECT_EQ(watchDirectory(path("missing")), -1);
+
+    int watch = watchDirectory(dir_);
+    ASSERT_GE(watch, 0);
+    put("shot0000.bmp", "");
+    gFault = {"read", 1, EIO};
+    EXPECT_FALSE(readWatch(watch, [](const char*, bool) {}));
+    closeWatch(watch);
+
+    ASSERT_NE(executableDirectory(), "");
+    gFault = {"readlink", 1, EACCES};
+    EXPECT_EQ(executableDirectory(), "") << "not the current directory";
 }
 
 // state.dat reached through links that loop, or through one that cannot be
