@@ -17,6 +17,9 @@ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DVORHALT_COVERAGE=ON >/de
 cmake --build "$build" -j "$(nproc)"
 # Counts of an earlier run would add up with this one's.
 find "$build" -name '*.gcda' -delete
+# Unoptimised and counting, the soak would not draw 40000 updates within
+# its timeout; what it draws is drawn by other tests as well.
+export VORHALT_SOAK_DRAW_EVERY=${VORHALT_SOAK_DRAW_EVERY:-4}
 status=0
 (cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure "$@") ||
     status=$?
