@@ -46,13 +46,21 @@ site=$out/site
 rm -rf "$site" "$out"/vorhalt-*-web.zip
 mkdir -p "$site/sound"
 if [ -f "$repo/web/index.html" ]; then
-    cp "$repo"/web/* "$site/"
+    cp -r "$repo"/web/. "$site/"
 else
     echo "note: no web/index.html yet; the site holds the game without its page" >&2
 fi
 cp "$out/cmake/vorhalt.js" "$out/cmake/vorhalt.wasm" "$site/"
 cp "$repo"/sound/*.wav "$site/sound/"
 cp "$repo/LICENSE" "$site/"
+# The offline worker keeps every file of the site in a cache named after a
+# hash of their names and contents: any change makes a new build.
+if [ -f "$site/sw.js" ]; then
+    files=$(cd "$site" && find . -type f ! -name sw.js | sed 's|^\./||' | LC_ALL=C sort)
+    build=$(cd "$site" && while read -r f; do printf '%s\n' "$f"; cat "$f"; done <<<"$files" | sha256sum | cut -c1-16)
+    list=$(sed "s/.*/'&'/" <<<"$files" | paste -sd, - | sed "s/^'//; s/'\$//")
+    sed -i "s|@BUILD@|$build|; s|@FILES@|$list|" "$site/sw.js"
+fi
 zip_path=$out/vorhalt-$version-web.zip
 # index.html at the zip's top, as game hosting sites take it.
 (cd "$site" && zip -qrX "$zip_path" .)

@@ -10,6 +10,11 @@
     Space: 75, ArrowLeft: 82, ArrowRight: 83, ArrowUp: 84, ArrowDown: 85,
   };
   const KeyF1 = 47, KeyF12 = 58, KeyEnter = 67;
+  // The same keys by the names the keys table gives them, for the page's own
+  // controls (touch buttons, gamepads).
+  const KeyNames = {
+    Left: 82, Right: 83, Up: 84, Down: 85, Space: 75, Escape: 59, K: 11, Enter: 67, F1: 47, F2: 48, F12: 58,
+  };
   const SoundNames = ['start', 'bonus', 'bounce', 'shot', 'pulse'];
   // Frames of one F1/F12 hold are kept until the key is released; past this
   // the page refuses further shots instead of running out of memory.
@@ -213,7 +218,7 @@
 
   if (typeof module !== 'undefined' && module.exports) {
     module.exports = {
-      crc32, zipParts, createKeyboard, createShotCollector, batchName, createFrameConverter, ScanCodes,
+      crc32, zipParts, createKeyboard, createShotCollector, batchName, createFrameConverter, ScanCodes, KeyNames,
     };
   }
   if (typeof document === 'undefined') return;
@@ -221,7 +226,8 @@
   // ---- the page ------------------------------------------------------------
 
   const canvas = document.getElementById('screen');
-  const stage = document.getElementById('stage');
+  // Full screen takes the picture with the touch controls around it.
+  const stage = document.getElementById('play') || document.getElementById('stage');
   const overlay = document.getElementById('overlay');
   const statusLine = document.getElementById('status');
   const progressBar = document.getElementById('progress');
@@ -238,6 +244,7 @@
     presentMs: 0, // time spent in present, summed
     downloads: [],
     onPresent: [],
+    onPoll: [], // called before each poll of the keys
     analyser: null,
     audio: null,
     messages: [],
@@ -365,6 +372,7 @@
     },
 
     copyKeys(ptr) {
+      for (const f of page.onPoll) f();
       keyboard.poll(heap().subarray(ptr, ptr + 128));
       if (!keyboard.isDown(KeyF1) && !keyboard.isDown(KeyF12)) shots.flush();
     },
@@ -435,6 +443,49 @@
   };
 
   page.host = host;
+
+  // The page's own controls press the game's keys through here, by name. A
+  // key held by several (two fingers, a finger and a gamepad) stays down
+  // until the last lets go.
+  const holders = new Uint8Array(128);
+  page.keys = {
+    names: Object.keys(KeyNames),
+    press(name) {
+      const sc = KeyNames[name];
+      if (sc === undefined || page.state !== 'running') return false;
+      holders[sc]++;
+      keyboard.down(sc);
+      return true;
+    },
+    release(name) {
+      const sc = KeyNames[name];
+      if (sc === undefined || holders[sc] === 0) return;
+      if (--holders[sc] === 0) keyboard.up(sc);
+    },
+    // Down for a few polls: a press the browser only allows on a finger's
+    // release (full screen).
+    tap(name) {
+      const sc = KeyNames[name];
+      if (sc !== undefined && page.state === 'running') keyboard.press(sc, EnterPolls);
+    },
+    isDown(name) {
+      return keyboard.isDown(KeyNames[name]) === 1;
+    },
+  };
+  // The start prompt's tap, from the touch controls.
+  page.start = () => start();
+  page.touch = false; // set by the touch controls once they show
+  page.gamepads = 0; // gamepads connected, counted by the gamepad module
+  // A gamepad's buttons do not let the browser play sound: say what does.
+  page.updatePrompt = () => {
+    if (page.state !== 'ready') return;
+    let text = page.touch ? 'Tap to start' : 'Click or press a key to start';
+    if (page.gamepads > 0) {
+      text = 'Tap, click or press a key to start: the browser plays sound only after one of these, ' +
+        'not after a gamepad button';
+    }
+    statusLine.textContent = text;
+  };
 
   function stopAllSounds() {
     for (let id = 0; id < playing.length; id++) host.stopSample(id);
@@ -576,6 +627,9 @@
 
   async function load() {
     setProgress('Loading the game...', 0);
+    // A newer build waiting in the offline cache takes over first, so this
+    // page never mixes its files with another build's.
+    if (window.vorhaltOffline) await window.vorhaltOffline.ready;
     const [binary] = await Promise.all([
       fetchWithProgress('vorhalt.wasm', (got, total) => {
         const kb = Math.round(got / 1024);
@@ -590,7 +644,7 @@
     page.state = 'ready';
     page.readyAt = performance.now();
     progressBar.hidden = true;
-    statusLine.textContent = 'Click or press a key to start';
+    page.updatePrompt();
   }
 
   async function createModule() {
