@@ -13,16 +13,14 @@
 
   const clamp = (v, lo, hi) => Math.max(lo, Math.min(hi, v));
 
-  // Buttons of size w x h placed in rows from the rect's top left (or from
-  // its bottom right, `fromEnd`), as many to a row as fit.
-  function flow(rect, names, w, h, gap, fromEnd) {
+  // Buttons of size w x h placed in rows from the rect's top left, as many to
+  // a row as fit.
+  function flow(rect, names, w, h, gap) {
     const perRow = Math.max(1, Math.floor((rect.w + gap) / (w + gap)));
     const out = {};
     names.forEach((name, i) => {
       const col = i % perRow, row = Math.floor(i / perRow);
-      out[name] = fromEnd
-        ? { x: rect.x + rect.w - w - col * (w + gap), y: rect.y + rect.h - h - row * (h + gap), w, h }
-        : { x: rect.x + col * (w + gap), y: rect.y + row * (h + gap), w, h };
+      out[name] = { x: rect.x + col * (w + gap), y: rect.y + row * (h + gap), w, h };
     });
     return out;
   }
@@ -94,9 +92,11 @@
         keys.Space = { x: picture.x + pw - m - d, y: bottom - m - d, w: d, h: d };
         const sh = Math.round(c * 0.6), gap = 8;
         const sw = Math.min(Math.round(c * 0.95), (lane - m - gap) / 2);
-        const top = picture.y + ph * 0.28;
-        Object.assign(keys, flow({ x: picture.x + pw - m - 2 * sw - gap, y: top, w: 2 * sw + gap,
-          h: keys.Space.y - gap - top }, SmallKeys, sw, sh, gap, true));
+        // Two to a row, the last row just above Space.
+        const rows = Math.ceil(SmallKeys.length / 2);
+        const top = Math.max(picture.y + ph * 0.28, keys.Space.y - rows * (sh + gap));
+        Object.assign(keys, flow({ x: picture.x + pw - m - 2 * sw - gap, y: top, w: 2 * sw + gap, h: 0 },
+          SmallKeys, sw, sh, gap));
       }
     }
     for (const r of Object.values(keys)) {
@@ -193,14 +193,14 @@
 
   function hold(name) {
     pressedBy[name] = (pressedBy[name] || 0) + 1;
-    buttons[name].classList.add('down');
+    buttons[name].classList.add('held');
     // Full screen is allowed only on a finger's release: Enter waits for it.
     if (name === 'Enter') return true;
     return page.keys.press(name);
   }
 
   function letGo(name, pressed, lifted) {
-    if (--pressedBy[name] === 0) buttons[name].classList.remove('down');
+    if (--pressedBy[name] === 0) buttons[name].classList.remove('held');
     if (name === 'Enter') {
       if (lifted) page.keys.tap('Enter');
     } else if (pressed) {
@@ -251,10 +251,12 @@
   // No scrolling, zooming, long-press menu or selection on the game: only
   // the Play again button keeps its ordinary tap.
   play.addEventListener('touchstart', (e) => {
-    if (!e.target.closest('#again')) e.preventDefault();
+    if (e.cancelable && !e.target.closest('#again')) e.preventDefault();
   }, { passive: false });
   for (const type of ['touchmove', 'gesturestart', 'dblclick', 'contextmenu', 'selectstart']) {
-    play.addEventListener(type, (e) => e.preventDefault(), { passive: false });
+    play.addEventListener(type, (e) => {
+      if (e.cancelable) e.preventDefault();
+    }, { passive: false });
   }
 
   window.addEventListener('resize', queueLayout);

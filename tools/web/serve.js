@@ -52,7 +52,12 @@ function serve(site, { port = 0, gzip = false } = {}) {
     server.once('error', reject);
     server.listen(port, '127.0.0.1', () => {
       const url = `http://127.0.0.1:${server.address().port}/`;
-      resolve({ url, stats, close: () => new Promise((r) => server.close(r)) });
+      // Open connections too: a closed server is one the browser cannot reach.
+      const close = () => new Promise((r) => {
+        server.close(r);
+        server.closeAllConnections();
+      });
+      resolve({ url, stats, close });
     });
   });
 }
