@@ -82,18 +82,19 @@ export function computeLayout(width, height) {
       layout = 'over';
       const c = clamp(Math.min(pw * 0.075, ph * 0.1), 44, 80);
       const m = Math.round(c * 0.25);
-      const bottom = picture.y + ph;
-      Object.assign(keys, pad(picture.x + m, bottom - m - 3 * c, c));
-      // Right of the gauge: the last fifth of the picture's width.
-      const lane = pw * (1 - KeepClear[1].x - KeepClear[1].w) - m;
-      const d = clamp(Math.min(c * 2.2, lane - m), 70, 180);
-      keys.Space = { x: picture.x + pw - m - d, y: bottom - m - d, w: d, h: d };
-      const sh = Math.round(c * 0.6), gap = 8;
-      const sw = Math.min(Math.round(c * 0.95), (lane - m - gap) / 2);
+      Object.assign(keys, pad(m, height - m - 3 * c, c));
+      // Space and the small keys right of the gauge, out to the screen's edge.
+      const gauge = KeepClear[1];
+      const laneX = picture.x + pw * (gauge.x + gauge.w) + m;
+      const lane = width - m - laneX;
+      const d = Math.min(c * 2.2, lane, 180);
+      keys.Space = { x: width - m - d, y: height - m - d, w: d, h: d };
+      const sh = Math.max(30, Math.round(c * 0.6)), gap = 8;
+      const sw = Math.min(Math.round(c * 0.95), (lane - gap) / 2);
       // Two to a row, the last row just above Space.
       const rows = Math.ceil(SmallKeys.length / 2);
       const top = Math.max(picture.y + ph * 0.28, keys.Space.y - rows * (sh + gap));
-      Object.assign(keys, flow({ x: picture.x + pw - m - 2 * sw - gap, y: top, w: 2 * sw + gap, h: 0 },
+      Object.assign(keys, flow({ x: width - m - 2 * sw - gap, y: top, w: 2 * sw + gap, h: 0 },
         SmallKeys, sw, sh, gap));
     }
   }

@@ -30,7 +30,7 @@ if [ ! -x "$build/web_frames" ]; then
     cmake --build "$build" --target web_frames -j "$(nproc)"
 fi
 
-node --test "$here/host_test.js"
+node --test "$here/host_test.js" "$here/controls_test.js"
 
 site=$(mktemp -d)
 trap 'rm -rf "$site"' EXIT
