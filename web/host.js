@@ -10,8 +10,10 @@ const EnterPolls = 3;
 
 // `record` is the page's record for tests and measuring scripts (frames,
 // frameCounter, presentMs, onPresent, messages); heap() the module's bytes.
-// `beforePoll` runs before each poll of the keys (gamepads are read there).
-export function createHost({ canvas, stage, keys, beforePoll, sound, shots, record, heap, say, running, ended }) {
+// `beforePoll` and `afterPoll` run around each poll of the keys (gamepads
+// are read before it, the touch buttons show their presses after it).
+export function createHost({ canvas, stage, keys, beforePoll, afterPoll, sound, shots, record, heap, say, running,
+  ended }) {
   const ctx = canvas.getContext('2d', { alpha: false });
   const lut = new Uint32Array(256);
   const converter = createFrameConverter();
@@ -100,6 +102,7 @@ export function createHost({ canvas, stage, keys, beforePoll, sound, shots, reco
     copyKeys(ptr) {
       if (beforePoll) beforePoll();
       keys.poll(heap().subarray(ptr, ptr + 128));
+      if (afterPoll) afterPoll();
       if (shotKeysUp()) shots.flush();
     },
 

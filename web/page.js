@@ -71,12 +71,13 @@ export function run(fail) {
     say,
   });
 
-  const pollHooks = []; // run before each poll of the keys
+  const pollHooks = [], afterPollHooks = []; // run before and after each poll of the keys
   const host = createHost({
     canvas,
     stage: play,
     keys,
     beforePoll: () => pollHooks.forEach((f) => f()),
+    afterPoll: () => afterPollHooks.forEach((f) => f()),
     sound,
     shots,
     record: page,
@@ -113,6 +114,8 @@ export function run(fail) {
     controls: document.getElementById('touch'),
     holds,
     isReady: () => page.state === 'ready',
+    isRunning: () => page.state === 'running',
+    afterPoll: (f) => afterPollHooks.push(f),
     start: () => start(),
     onTouch: () => {
       seen.touch = true;
@@ -216,7 +219,7 @@ export function run(fail) {
 
   async function load() {
     setProgress('Loading the game...', 0);
-    await keepOffline();
+    keepOffline(() => page.state === 'loading' || page.state === 'ready');
     const [binary] = await Promise.all([
       fetchWithProgress('vorhalt.wasm', (got, total) => {
         const kb = Math.round(got / 1024);

@@ -8,10 +8,11 @@
 const Build = '@BUILD@';
 const Files = ['@FILES@'];
 const CacheName = `vorhalt-${Build}`;
+let opened = null; // the cache, opened once per start of the worker
+const cache = () => (opened = opened || caches.open(CacheName));
 
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CacheName).then((cache) =>
-    cache.addAll(Files.map((f) => new Request(f, { cache: 'reload' })))));
+  event.waitUntil(cache().then((c) => c.addAll(Files.map((f) => new Request(f, { cache: 'reload' })))));
 });
 
 self.addEventListener('message', (event) => {
@@ -35,9 +36,5 @@ self.addEventListener('fetch', (event) => {
   if (url.origin !== scope.origin || !url.pathname.startsWith(scope.pathname)) return;
   const name = url.pathname.slice(scope.pathname.length) || 'index.html';
   if (!Files.includes(name)) return;
-  event.respondWith((async () => {
-    const cache = await caches.open(CacheName);
-    const kept = await cache.match(name);
-    return kept || fetch(request);
-  })());
+  event.respondWith(cache().then((c) => c.match(name)).then((kept) => kept || fetch(request)));
 });

@@ -116,9 +116,10 @@ export function clearAreas(picture) {
 // Shows the buttons in `controls` (each names its key in data-key and is
 // laid out by its label) around `stage` in `play` once the screen is a touch
 // screen. `holds` presses the keys (createHolds), `start` passes the start
-// prompt, `onTouch` is told when the controls first show. `record` (the
-// page's record for tests) gets the layout applied.
-export function attachTouch({ play, stage, controls, holds, isReady, start, onTouch, record }) {
+// prompt, `onTouch` is told when the controls first show, `afterPoll` takes
+// a function to run after each poll of the keys. `record` (the page's record
+// for tests) gets the layout applied.
+export function attachTouch({ play, stage, controls, holds, isReady, isRunning, afterPoll, start, onTouch, record }) {
   const root = document.documentElement;
   const buttons = {}; // by label
   for (const b of controls.querySelectorAll('button[data-key]')) buttons[b.getAttribute('aria-label')] = b;
@@ -186,16 +187,27 @@ export function attachTouch({ play, stage, controls, holds, isReady, start, onTo
   // Full screen is allowed only on a finger's release: Enter waits for it.
   const onRelease = (b) => b.dataset.key === 'Enter';
 
+  // A button shows its press once the game has polled it: a repaint before
+  // that would hold the game's next poll back.
+  const toShow = new Set();
+  function show(b) {
+    if (isRunning()) toShow.add(b);
+    else b.classList.toggle('held', fingersOn.get(b) > 0);
+  }
+  afterPoll(() => {
+    for (const b of toShow) b.classList.toggle('held', fingersOn.get(b) > 0);
+    toShow.clear();
+  });
+
   function touchButton(b) {
     fingersOn.set(b, (fingersOn.get(b) || 0) + 1);
-    b.classList.add('held');
+    show(b);
     return !onRelease(b) && holds.hold(b.dataset.key);
   }
 
   function leaveButton(b, pressed, lifted) {
-    const n = fingersOn.get(b) - 1;
-    fingersOn.set(b, n);
-    if (n === 0) b.classList.remove('held');
+    fingersOn.set(b, fingersOn.get(b) - 1);
+    show(b);
     if (onRelease(b)) {
       if (lifted) holds.tap(b.dataset.key);
     } else if (pressed) {

@@ -135,6 +135,14 @@ test('installable; offline the game starts with state.dat kept; a new build repl
         for (const [url, build] of load.files) {
           assert.strictEqual(build, load.page, `load ${i + 1}: ${url} is of the page's build`);
         }
+        // A page of the old build looks for a new one once loaded: the
+        // next load is the new build's once the worker has it.
+        if (load.page === 'a') {
+          await s.waitFor(page, async () => {
+            const r = await navigator.serviceWorker.getRegistration();
+            return !!(r && r.waiting);
+          }, null, 10000);
+        }
       }
       assert.strictEqual(loads[loads.length - 1].page, 'b', `builds of the loads: ${loads.map((l) => l.page)}`);
       const cached = await page.evaluate(async () => {
