@@ -265,8 +265,9 @@ export function attachTouch({ play, stage, controls, holds, isReady, isRunning, 
     }, { passive: false });
   }
 
+  // Turning the device, or its safe areas changing, resizes the play area.
+  if (window.ResizeObserver) new ResizeObserver(queueLayout).observe(play);
   window.addEventListener('resize', queueLayout);
-  if (window.visualViewport) window.visualViewport.addEventListener('resize', queueLayout);
   document.addEventListener('fullscreenchange', () => {
     showScreenKeys();
     queueLayout();

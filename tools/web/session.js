@@ -231,12 +231,23 @@ async function assertTitleAsLinux(page, min) {
 
 // ---- touch screens ----
 
-// The pages the touch tests play on, and the layout each gets.
+// The pages the touch tests play on, the layout each gets, and the safe
+// areas of a phone with a notch and rounded corners.
 const Devices = [
-  { name: 'phone portrait', width: 390, height: 844, scale: 3, layout: 'portrait' },
-  { name: 'phone landscape', width: 844, height: 390, scale: 3, layout: 'side' },
-  { name: 'tablet landscape', width: 1024, height: 768, scale: 2, layout: 'over' },
+  { name: 'phone portrait', width: 390, height: 844, scale: 3, layout: 'portrait',
+    insets: { top: 47, left: 0, right: 0, bottom: 34 } },
+  { name: 'phone landscape', width: 844, height: 390, scale: 3, layout: 'side',
+    insets: { top: 0, left: 47, right: 47, bottom: 21 } },
+  { name: 'tablet landscape', width: 1024, height: 768, scale: 2, layout: 'over',
+    insets: { top: 0, left: 0, right: 0, bottom: 0 } },
 ];
+
+// Puts the page on `device`'s screen, as when the device is turned.
+async function useDevice(page, cdp, device) {
+  await page.setViewport({ width: device.width, height: device.height, isMobile: true, hasTouch: true,
+    deviceScaleFactor: device.scale });
+  await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: device.insets });
+}
 
 // A page of the game in a browser context of its own (its own storage and
 // worker; or the browser's own profile with `installable`, since Chromium
@@ -256,10 +267,8 @@ async function openTouchPage(web, device, { url = web.url, before, installable =
   const downloads = web.tempDir('vorhalt-e2e-downloads-');
   await (await web.browser.target().createCDPSession()).send('Browser.setDownloadBehavior',
     { behavior: 'allow', downloadPath: downloads, ...(context.id ? { browserContextId: context.id } : {}) });
-  if (device) {
-    await page.setViewport({ width: device.width, height: device.height, isMobile: true, hasTouch: true,
-      deviceScaleFactor: device.scale });
-  }
+  const cdp = await page.createCDPSession();
+  if (device) await useDevice(page, cdp, device);
   await page.evaluateOnNewDocument(() => {
     window.keyLog = [];
     const hook = setInterval(() => {
@@ -278,7 +287,6 @@ async function openTouchPage(web, device, { url = web.url, before, installable =
   });
   if (before) await before(page);
   await page.goto(url);
-  const cdp = await page.createCDPSession();
   const close = async () => {
     if (installable) await page.close();
     else await context.close();
@@ -346,7 +354,7 @@ async function startByTap(t) {
 }
 
 module.exports = {
-  Devices, openTouchPage, createFingers, buttonNamed, pictureCentre, startByTap,
+  Devices, useDevice, openTouchPage, createFingers, buttonNamed, pictureCentre, startByTap,
   session, openGame, quiet, waitFor, hold, startGame, pressIn, sleep, counterOf, canvasSize, isFullScreen,
   statusText, soundPeak, storedState, waitForFiles, nativeFrames, matchNative, assertTitleAsLinux, captureFrame,
   repoDir,

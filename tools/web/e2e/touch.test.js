@@ -135,6 +135,18 @@ for (const device of s.Devices) {
 
       await checkNoScrollOrZoom(t);
       await checkButtonsClear(page, device);
+
+      // Turned: the other layout, and the game runs on.
+      if (device.layout === 'portrait') {
+        const turned = s.Devices.find((d) => d.layout === 'side');
+        await s.useDevice(page, t.cdp, turned);
+        assert.ok(await s.waitFor(page, () => document.documentElement.dataset.layout === 'side', null, 3000),
+          'turned, the buttons go beside the picture');
+        const counter = await s.counterOf(page);
+        assert.ok(await s.waitFor(page, (n) => window.vorhaltPage.state === 'running' &&
+          window.vorhaltPage.frameCounter > n + 10, counter, 3000), 'the game runs on');
+        await checkButtonsClear(page, turned);
+      }
       s.quiet(page);
     } finally {
       await t.close();
@@ -167,8 +179,8 @@ async function checkNoScrollOrZoom(t) {
 
 const overlap = (a, b) => a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 
-// Every button is on the screen, apart from the others, and off the
-// picture's read-out and power gauge; the picture keeps its shape.
+// Every button is on the screen inside its safe area, apart from the others,
+// and off the picture's read-out and power gauge; the picture keeps its shape.
 async function checkButtonsClear(page, device) {
   const got = await page.evaluate(async () => {
     const { clearAreas } = await import('./touch.js');
@@ -186,8 +198,9 @@ async function checkButtonsClear(page, device) {
   });
   assert.ok(got.buttons.length >= 9, 'the buttons show');
   for (const b of got.buttons) {
-    assert.ok(b.x >= 0 && b.y >= 0 && b.x + b.w <= device.width && b.y + b.h <= device.height,
-      `${b.name} is on the screen`);
+    const i = device.insets;
+    assert.ok(b.x >= i.left && b.y >= i.top && b.x + b.w <= device.width - i.right &&
+      b.y + b.h <= device.height - i.bottom, `${b.name} is on the screen, in its safe area`);
     for (const a of got.areas) assert.ok(!overlap(b, a), `${b.name} is clear of the ${a.name}`);
     for (const o of got.buttons) if (o !== b) assert.ok(!overlap(b, o), `${b.name} is apart from ${o.name}`);
   }
