@@ -3,10 +3,7 @@
 // player something and end. Pointers are into the module's memory, which may
 // grow between calls: every call views it afresh.
 import { createFrameConverter, paletteTable } from './frames.js';
-
-// The Enter the page presses for the game when full screen ends without the
-// game asking: held for this many polls so the game sees a press.
-const EnterPolls = 3;
+import { PressPolls } from './keys.js';
 
 // `record` is the page's record for tests and measuring scripts (frames,
 // frameCounter, presentMs, onPresent, messages); heap() the module's bytes.
@@ -61,7 +58,7 @@ export function createHost({ canvas, stage, keys, beforePoll, afterPoll, sound, 
     }
     // The browser left full screen by itself (Escape): the game's own Enter
     // takes it to its window.
-    if (gameFullScreen && running()) keys.pressFor('Enter', EnterPolls);
+    if (gameFullScreen && running()) keys.pressFor('Enter', PressPolls);
   });
 
   return {
@@ -74,7 +71,7 @@ export function createHost({ canvas, stage, keys, beforePoll, afterPoll, sound, 
         stage.requestFullscreen({ navigationUI: 'hide' }).catch(() => {
           // Refused (no recent key press, or not allowed here): the game
           // goes back to its window the way the player would take it.
-          if (gameFullScreen) keys.pressFor('Enter', EnterPolls);
+          if (gameFullScreen) keys.pressFor('Enter', PressPolls);
           say('The browser did not allow full screen.');
         });
       } else if (!gameFullScreen) {

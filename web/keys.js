@@ -71,6 +71,10 @@ export function createKeys(codes = {}) {
   return keys;
 }
 
+// Polls a press the page makes for the game lasts (pressFor): enough for the
+// game to see one press.
+export const PressPolls = 3;
+
 // Presses shared by the page's own controls (touch buttons, gamepads): a key
 // several of them hold stays down until the last lets go. They press only
 // while `live()` (the game runs).
@@ -94,13 +98,10 @@ export function createHolds(keys, live) {
     // Down for a few polls: a press the browser allows only as a finger
     // lifts (full screen).
     tap(name) {
-      if (live()) keys.pressFor(name, TapPolls);
+      if (live()) keys.pressFor(name, PressPolls);
     },
   };
 }
-
-// Polls a tap holds its key: enough for the game to see one press.
-const TapPolls = 3;
 
 // The name of the game key a keyboard event is for.
 export function keyName(event) {

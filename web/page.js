@@ -71,12 +71,12 @@ export function run(fail) {
     say,
   });
 
-  const pollHooks = [], afterPollHooks = []; // run before and after each poll of the keys
+  const beforePollHooks = [], afterPollHooks = []; // run before and after each poll of the keys
   const host = createHost({
     canvas,
     stage: play,
     keys,
-    beforePoll: () => pollHooks.forEach((f) => f()),
+    beforePoll: () => beforePollHooks.forEach((f) => f()),
     afterPoll: () => afterPollHooks.forEach((f) => f()),
     sound,
     shots,
@@ -125,7 +125,7 @@ export function run(fail) {
   });
   attachGamepads({
     holds,
-    beforePoll: (f) => pollHooks.push(f),
+    beforePoll: (f) => beforePollHooks.push(f),
     onCount: (n) => {
       seen.gamepads = n;
       showPrompt();
