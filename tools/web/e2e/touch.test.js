@@ -232,3 +232,45 @@ test('a page without touch shows no controls and the picture as before', async (
     await t.close();
   }
 });
+
+test('the Enter button: full screen where the browser has it, with F2 there; none without it', async () => {
+  const device = s.Devices[1];
+  let t = await s.openTouchPage(web, device);
+  const visible = (page) => page.evaluate(() =>
+    [...document.querySelectorAll('#touch button')].filter((b) => !b.hidden).map((b) => b.getAttribute('aria-label')));
+  try {
+    await s.startByTap(t);
+    assert.ok(!(await visible(t.page)).includes('F2'), 'no F2 outside full screen');
+    // A finger held on Enter for a while: browsers allow full screen only
+    // once it lifts.
+    await t.fingers.down(1, await s.buttonNamed(t.page, 'Enter'));
+    await s.sleep(150);
+    await t.fingers.up(1);
+    assert.ok(await s.waitFor(t.page, () => document.fullscreenElement === document.getElementById('play'), null, 3000),
+      'Enter takes the picture and its buttons to full screen');
+    assert.ok(await s.waitFor(t.page, () => {
+      const f2 = document.querySelector('#touch [aria-label="F2"]');
+      return !f2.hidden && f2.getBoundingClientRect().width > 0;
+    }, null, 3000), 'F2 shows in full screen');
+    await t.fingers.tap(await s.buttonNamed(t.page, 'F2'));
+    assert.strictEqual(await s.waitFor(t.page, () => document.querySelector('canvas').width === 1024, null, 3000), true,
+      'F2 there gives 1024x768');
+    s.quiet(t.page);
+  } finally {
+    await t.close();
+  }
+  // A browser without full screen for pages (an iPhone's): no Enter button.
+  t = await s.openTouchPage(web, device, {
+    before: (page) => page.evaluateOnNewDocument(() => {
+      Object.defineProperty(Document.prototype, 'fullscreenEnabled', { get: () => false });
+    }),
+  });
+  try {
+    await s.startByTap(t);
+    const shown = await visible(t.page);
+    assert.ok(!shown.includes('Enter') && !shown.includes('F2') && shown.includes('Space'), `buttons: ${shown}`);
+    s.quiet(t.page);
+  } finally {
+    await t.close();
+  }
+});
