@@ -6,6 +6,7 @@
 
 (function () {
   const overlay = document.getElementById('overlay');
+  document.getElementById('stalled').remove();
 
   // A failure in place of the game: shown on the picture, in red.
   function fail(text) {
@@ -27,6 +28,7 @@
     return;
   }
   import('./page.js').then((page) => page.run(fail), (e) => {
-    fail(`The game could not be loaded: ${e.message || e}. Reload the page to try again.`);
+    fail(`The game could not be loaded (${e.message || e}). Reload the page to try again; if that does not ` +
+      'help, the site does not deliver the game\'s .js files as JavaScript.');
   });
 })();
