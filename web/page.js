@@ -6,8 +6,9 @@ import { createKeys, keyName } from './keys.js';
 import { createDownloads, createShots, startDownload } from './shots.js';
 import { createSound } from './sound.js';
 
-// `fail(text)` shows a failure in place of the game (boot.js).
-export function run(fail) {
+// From boot.js: fail(text) shows a failure in place of the game;
+// browserShortcut(event) tells the keys the browser keeps for itself.
+export function run({ fail, browserShortcut }) {
   const canvas = document.getElementById('screen');
   const stage = document.getElementById('stage');
   const overlay = document.getElementById('overlay');
@@ -96,15 +97,11 @@ export function run(fail) {
 
   // ---- the player's keys and clicks ----
 
-  // The browser's own shortcuts (reload, full screen, tabs) stay its own.
-  const browserShortcut = (e) => e.ctrlKey || e.metaKey || e.altKey || /^(F\d+|Tab)$/.test(e.code);
-
   function onKeyDown(e) {
     const name = keyName(e);
     const game = keys.has(name);
     if (page.state === 'loading') {
-      // Not yet the game's, but not the page's either: arrows and Space
-      // would scroll the picture out of view.
+      // Not yet the game's, but not the page's either (as in boot.js).
       if (!browserShortcut(e)) e.preventDefault();
       return;
     }

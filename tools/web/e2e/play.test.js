@@ -135,7 +135,7 @@ test('letter keys go by their label: K is the key marked K on any layout', async
     await s.sleep(60);
     seen[`${code} labelled ${key}`] = await s.takePolled(page);
   }
-  const k = await page.evaluate(() => window.vorhaltPage.module.gameKeys.KeyK);
+  const k = allegroKeyCodes().KEY_K;
   assert.deepStrictEqual(seen, { 'KeyV labelled k': [k], 'KeyK labelled t': [] });
   s.quiet(page);
   await page.close();
@@ -156,10 +156,13 @@ test('keys pressed while the page loads do not scroll it', async () => {
   const page = await web.browser.newPage();
   await s.throttle(page, 60);
   await page.goto(web.url, { waitUntil: 'domcontentloaded' });
-  for (const k of ['ArrowDown', 'ArrowDown', 'Space', 'PageDown', 'End']) {
+  const states = new Set();
+  for (const k of ['ArrowDown', 'ArrowDown', 'Space', 'PageDown', 'End', 'ArrowDown', 'Space', 'End']) {
     await s.hold(page, k, 30);
-    assert.strictEqual(await page.evaluate(() => window.vorhaltPage && window.vorhaltPage.state), 'loading');
+    await s.sleep(100);
+    states.add(await page.evaluate(() => (window.vorhaltPage ? window.vorhaltPage.state : 'starting')));
   }
+  assert.ok([...states].every((state) => state === 'starting' || state === 'loading'), [...states].join());
   assert.strictEqual(await page.evaluate(() => window.scrollY), 0);
   await page.close();
 });
