@@ -52,6 +52,7 @@ else
 fi
 cp "$out/cmake/vorhalt.js" "$out/cmake/vorhalt.wasm" "$site/"
 cp "$repo"/sound/*.wav "$site/sound/"
+cp "$repo/dist/icons/vorhalt-32.png" "$site/icon.png"
 cp "$repo/LICENSE" "$site/"
 zip_path=$out/vorhalt-$version-web.zip
 # index.html at the zip's top, as game hosting sites take it.
