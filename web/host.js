@@ -58,7 +58,7 @@ export function createHost({ canvas, stage, keys, beforePoll, afterPoll, sound, 
     }
     // The browser left full screen by itself (Escape): the game's own Enter
     // takes it to its window.
-    if (gameFullScreen && running()) keys.pressFor('Enter', PressPolls);
+    if (gameFullScreen && running()) keys.pressAnew('Enter', PressPolls);
   });
 
   return {
@@ -71,7 +71,7 @@ export function createHost({ canvas, stage, keys, beforePoll, afterPoll, sound, 
         stage.requestFullscreen({ navigationUI: 'hide' }).catch(() => {
           // Refused (no recent key press, or not allowed here): the game
           // goes back to its window the way the player would take it.
-          if (gameFullScreen) keys.pressFor('Enter', PressPolls);
+          if (gameFullScreen) keys.pressAnew('Enter', PressPolls);
           say('The browser did not allow full screen.');
         });
       } else if (!gameFullScreen) {
