@@ -9,6 +9,7 @@
 # tools/windows/mingw-w64-x86_64.cmake.
 set -euo pipefail
 source "$(dirname "$0")/windows/common.sh"
+source "$repo_root/tools/lib/release_files.sh"
 
 with_tests=false
 case "${1:-}" in
@@ -183,9 +184,7 @@ if ! grep -q '^Subsystem.*Windows GUI' <<<"$headers"; then
 fi
 
 # --- the zip --------------------------------------------------------------------
-# The release's version is the Debian package's, without the Debian revision.
-version=$(sed -n '1s/^vorhalt (\([^)-]*\).*/\1/p' "$repo_root/debian/changelog" 2>/dev/null || true)
-version=${version:-1.0.0}
+version=$(changelog_version "$repo_root")
 name=vorhalt-$version-win64
 stage=$win_build/zip/$name
 rm -rf "$win_build/zip" "$win_build/$name.zip"
@@ -198,5 +197,5 @@ if [ -f "$repo_root/LICENSE" ]; then
 else
     echo "note: no LICENSE in the repository yet; the zip goes without one" >&2
 fi
-(cd "$win_build/zip" && zip -qrX "../$name.zip" "$name")
+fixed_zip "$win_build/$name.zip" "$(release_epoch "$repo_root")" "$win_build/zip"
 echo "$win_build/$name.zip"
