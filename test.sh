@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 tools/install_packages.sh cmake make g++ pkg-config liballegro4-dev libasound2-dev libx11-dev googletest libgtest-dev libgmock-dev \
-    libbenchmark-dev xvfb xauth xdotool x11-utils
+    libbenchmark-dev xvfb xauth xdotool x11-utils dpkg-dev zip unzip
 
 build=${VORHALT_BUILD_DIR:-build}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release ${VORHALT_CMAKE_ARGS:-}

@@ -60,7 +60,7 @@ stale=$(git grep -nIoE 'vorhalt[-_][0-9]+(\.[0-9]+)+' -- ':!debian/changelog' |
 [ -z "$stale" ] || stop "these name another version than debian/changelog's $version:"$'\n'"$stale"
 
 # ---- build and check -----------------------------------------------------------
-work=$(mktemp -d /tmp/vorhalt-release-XXXXXX)
+work=$(mktemp -d -t vorhalt-release-XXXXXX)
 mkdir -p release
 stage=$(mktemp -d "release/.vorhalt-$version.incomplete.XXXXXX")
 trap 'rm -rf "$work" "$stage"' EXIT
