@@ -26,6 +26,10 @@ $with_tests && packages+=(googletest)
 install_packages "${packages[@]}"
 
 jobs=$(nproc)
+# Debian's MinGW linker and strip write this date into the executable's
+# header instead of the time of the build.
+SOURCE_DATE_EPOCH=$(release_epoch "$repo_root")
+export SOURCE_DATE_EPOCH
 
 # --- Allegro 4.4 --------------------------------------------------------------
 allegro_tarball=allegro4.4_4.4.3.1.orig.tar.gz
@@ -197,5 +201,5 @@ if [ -f "$repo_root/LICENSE" ]; then
 else
     echo "note: no LICENSE in the repository yet; the zip goes without one" >&2
 fi
-fixed_zip "$win_build/$name.zip" "$(release_epoch "$repo_root")" "$win_build/zip"
+fixed_zip "$win_build/$name.zip" "$SOURCE_DATE_EPOCH" "$win_build/zip"
 echo "$win_build/$name.zip"
