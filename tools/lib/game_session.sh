@@ -14,7 +14,7 @@
 #   4. wait for its exit: session_quit (Escape until it ends, its status in
 #      session_status), then session_stop.
 # The C++ tests do the same through tests/support/game_process.h. The
-# browser build's driver (tools/web/e2e.js with browser.js) has the same
+# browser build's driver (tools/web/session.js with browser.js) has the same
 # four steps: Chromium and the served page loaded, its first canvas frame,
 # keys held with page.keyboard down and up, the page's state 'ended'.
 #

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser build's own tests: the page's logic under Node, then the built
 # zip unpacked, served on 127.0.0.1 and played end to end in headless
-# Chromium (tools/web/e2e.js), its frames compared with the native build's.
+# Chromium (the node:test files in tools/web/e2e/, sharing
+# tools/web/session.js), its frames compared with the native build's.
 # Installs Chromium, Node and the driver (puppeteer-core, with `npm ci`).
 # Usage: tools/web/e2e.sh ZIP [RUNS]   (RUNS end-to-end runs in a row,
 # default 1; tools/web/e2e_loop.sh runs 50 and counts the failures)
@@ -42,9 +43,11 @@ index=$(find "$site" -maxdepth 2 -name index.html | head -n1)
 }
 failures=0
 for ((i = 1; i <= runs; i++)); do
-    if out=$(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-        node "$here/e2e.js" "$(dirname "$index")" "$build/web_frames" 2>&1); then
-        [ "$runs" = 1 ] && echo "$out" || echo "run $i: $(tail -n1 <<<"$out")"
+    # One file at a time: each has a browser of its own, and the machine is small.
+    if out=$(VORHALT_SITE=$(dirname "$index") VORHALT_WEB_FRAMES=$build/web_frames \
+        xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+        node --test --test-concurrency=1 --test-reporter=spec "$here"/e2e/*.test.js 2>&1); then
+        [ "$runs" = 1 ] && echo "$out" || echo "run $i: $(grep -E '^ℹ (pass|fail) ' <<<"$out" | tr '\n' ' ')"
     else
         failures=$((failures + 1))
         echo "run $i: FAILED"

@@ -1,5 +1,6 @@
 // The page's own logic without a browser: the stored zip of a long F12 hold,
-// the key state the game polls, and the memory bound on held shots.
+// the key state the game polls, the shots of a hold and the memory bound on
+// them, and the frames through the palette.
 // Run: node --test tools/web/host_test.js
 'use strict';
 const test = require('node:test');
@@ -8,9 +9,10 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
-const {
-  crc32, zipParts, createKeyboard, createShotCollector, batchName, createFrameConverter,
-} = require('../../web/host.js');
+const { crc32, zipParts } = require('../../web/zip.js');
+const { createKeys } = require('../../web/keys.js');
+const { createShotCollector, createShots, batchName, ZipAbove } = require('../../web/shots.js');
+const { createFrameConverter, paletteTable } = require('../../web/frames.js');
 
 test('crc32 gives the standard check values', () => {
   const bytes = (s) => new TextEncoder().encode(s);
@@ -55,35 +57,51 @@ print(json.dumps([[i.filename, i.compress_type, i.date_time, list(z.read(i))] fo
 });
 
 test('the keys the game polls: taps last one poll, holds last, page presses count down', () => {
-  const k = createKeyboard();
+  const k = createKeys({ Space: 75, ArrowLeft: 82, ArrowRight: 83, ArrowUp: 84, Enter: 67 });
   const out = new Uint8Array(128);
   const poll = () => (k.poll(out), Array.from(out));
 
   // A tap between two polls is seen once, then gone.
-  k.down(75);
-  k.up(75);
+  k.press('Space');
+  k.release('Space');
   assert.strictEqual(poll()[75], 1);
   assert.strictEqual(poll()[75], 0);
 
   // A held key stays down until released.
-  k.down(82);
+  k.press('ArrowLeft');
   poll();
   assert.strictEqual(poll()[82], 1);
-  k.up(82);
+  k.release('ArrowLeft');
   assert.strictEqual(poll()[82], 0);
 
   // Losing focus releases everything, taps included.
-  k.down(83);
-  k.down(84);
-  k.up(84);
+  k.press('ArrowRight');
+  k.press('ArrowUp');
+  k.release('ArrowUp');
   k.releaseAll();
   assert.deepStrictEqual([poll()[83], out[84]], [0, 0]);
 
   // The page's own Enter: down for exactly the polls asked.
-  k.press(67, 3);
+  k.pressFor('Enter', 3);
   assert.deepStrictEqual([poll()[67], poll()[67], poll()[67], poll()[67]], [1, 1, 1, 0]);
-  assert.strictEqual(k.isDown(67), 0);
+  assert.strictEqual(k.isDown('Enter'), false);
 });
+
+test('only the keys the game names are pressed, at the codes it gives', () => {
+  const k = createKeys();
+  const out = new Uint8Array(128);
+  assert.strictEqual(k.press('Space'), false, 'nothing before the game gives its keys');
+  k.setCodes({ Space: 75, KeyK: 11, toString: 5, Bad: 128, Worse: 2.5, Zero: 0 });
+  assert.deepStrictEqual(k.names().sort(), ['KeyK', 'Space', 'toString']);
+  for (const name of ['KeyQ', 'constructor', 'Bad', 'Worse', 'Zero']) {
+    assert.strictEqual(k.has(name), false, name);
+    assert.strictEqual(k.press(name), false, name);
+    assert.strictEqual(k.release(name), false, name);
+  }
+  assert.strictEqual(k.press('KeyK'), true);
+  k.poll(out);
+  assert.deepStrictEqual(Array.from(out.keys()).filter((i) => out[i]), [11]);
+})
 
 test('shots of one hold are held up to the bound; past it they are refused and counted', () => {
   const batches = [];
@@ -98,6 +116,35 @@ test('shots of one hold are held up to the bound; past it they are refused and c
   assert.deepStrictEqual(batches, [{ names: ['shot0000.bmp', 'shot0001.bmp', 'shot0003.bmp'], lost: 1 }]);
   // The bound is per hold: after delivery there is room again.
   assert.strictEqual(c.add('shot0004.bmp', new Uint8Array(2500)), 1);
+});
+
+test('a hold of a few shots arrives as separate files, a longer one as one zip, and the player hears of the lost', () => {
+  for (const [count, bound, want, told] of [
+    [1, 1e6, ['shot0000.bmp'], null],
+    [ZipAbove, 1e6, Array.from({ length: ZipAbove }, (_, i) => `shot${String(i).padStart(4, '0')}.bmp`), null],
+    [ZipAbove + 1, 1e6, [`shot0000-shot${String(ZipAbove).padStart(4, '0')}.zip`], null],
+    [3, 2048, ['shot0000.bmp', 'shot0001.bmp'], /2 frames were saved, the 1 after them were not/],
+  ]) {
+    const got = [];
+    const said = [];
+    const shots = createShots({ download: (name, blob) => got.push([name, blob.type]), say: (t) => said.push(t), bound });
+    for (let i = 0; i < count; i++) shots.add(`shot${String(i).padStart(4, '0')}.bmp`, new Uint8Array(1000));
+    shots.flush();
+    assert.deepStrictEqual(got.map((g) => g[0]), want, `${count} shots`);
+    assert.ok(got.every(([name, type]) => type === (name.endsWith('.zip') ? 'application/zip' : 'image/bmp')));
+    if (told) assert.match(said.join(), told);
+    else assert.deepStrictEqual(said, []);
+  }
+});
+
+test('the palette\'s 6-bit levels become full 8-bit colours, opaque', () => {
+  const bytes = new Uint8Array(8 + 1024);
+  for (const [i, rgb] of [[0, [0, 0, 0]], [1, [63, 32, 1]], [255, [63, 63, 63]]]) bytes.set(rgb, 8 + 4 * i);
+  const table = new Uint32Array(256);
+  paletteTable(bytes, 8, table);
+  const rgba = new Uint8Array(table.buffer);
+  assert.deepStrictEqual(Array.from(rgba.subarray(0, 8)), [0, 0, 0, 255, 255, 130, 4, 255]);
+  assert.deepStrictEqual(Array.from(rgba.subarray(1020, 1024)), [255, 255, 255, 255]);
 });
 
 test('frames converted by changed words equal a whole conversion, through resets and odd places', () => {

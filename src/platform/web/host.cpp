@@ -4,6 +4,8 @@
 
 #include <emscripten.h>
 
+#include <allegro.h>
+
 EM_JS(int, jsSetMode, (int width, int height, int fullScreen),
       { return Module.host.setMode(width, height, fullScreen) ? 1 : 0; });
 EM_JS(void, jsSetPalette, (const unsigned char* entries), { Module.host.setPalette(entries); });
@@ -21,6 +23,42 @@ EM_JS(int, jsSaveFile, (const char* name, const unsigned char* bytes, size_t len
       { return Module.host.saveFile(name, bytes, length >>> 0) ? 1 : 0; });
 EM_JS(void, jsGameEnded, (int status), { Module.host.gameEnded(status); });
 EM_JS(void, jsMessage, (const char* text), { Module.host.message(text); });
+EM_JS(void, jsGameKey, (const char* name, int code),
+      { (Module.gameKeys = Module.gameKeys || {})[UTF8ToString(name)] = code; });
+
+namespace {
+
+// The keys the game reads, named as the page's key events name them
+// (KeyboardEvent.code). The page takes the codes from here; the keypad's
+// Enter keeps its own code, as on the desktop, where it does not toggle full
+// screen.
+struct GameKey {
+    const char* name;
+    int code;
+};
+const GameKey GameKeys[] = {
+    {"KeyK", KEY_K},
+    {"F1", KEY_F1},
+    {"F2", KEY_F2},
+    {"F12", KEY_F12},
+    {"Escape", KEY_ESC},
+    {"Enter", KEY_ENTER},
+    {"NumpadEnter", KEY_ENTER_PAD},
+    {"Space", KEY_SPACE},
+    {"ArrowLeft", KEY_LEFT},
+    {"ArrowRight", KEY_RIGHT},
+    {"ArrowUp", KEY_UP},
+    {"ArrowDown", KEY_DOWN},
+};
+
+// Given while the module starts, before the page may start main.
+[[maybe_unused]] const bool gameKeysGiven = [] {
+    for (const GameKey& k : GameKeys)
+        jsGameKey(k.name, k.code);
+    return true;
+}();
+
+} // namespace
 
 bool hostSetMode(int width, int height, bool fullScreen) {
     return jsSetMode(width, height, fullScreen ? 1 : 0) != 0;

@@ -45,6 +45,7 @@ enum {
     KEY_RIGHT = 83,
     KEY_UP = 84,
     KEY_DOWN = 85,
+    KEY_ENTER_PAD = 91,
     KEY_MAX = 127,
 };
 extern volatile char key[KEY_MAX];

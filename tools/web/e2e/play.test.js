@@ -1,0 +1,140 @@
+// Playing in the page: the start prompt, the game's first screens as Linux
+// draws them, its sound, and the keys reaching the game and only the game.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const path = require('path');
+const s = require('../session');
+
+const web = s.session();
+
+test('a key on the start prompt starts the game in the page\'s first canvas, the title as Linux draws it', async () => {
+  const page = await s.openGame(web.browser, web.url);
+  assert.ok(await page.evaluate(() => document.querySelector('canvas').id === 'screen'));
+  await s.startGame(page);
+  await s.assertTitleAsLinux(page, 20);
+  s.quiet(page);
+  await page.close();
+});
+
+test('sound plays after the start prompt', async () => {
+  const page = await s.openGame(web.browser, web.url);
+  await s.startGame(page);
+  const peak = await s.soundPeak(page);
+  assert.ok(peak > 0.01, `output peak ${peak.toFixed(3)}`);
+  s.quiet(page);
+  await page.close();
+});
+
+test('K shows the controls page and Space then starts city 1, pixel for pixel', async () => {
+  const page = await s.openGame(web.browser, web.url);
+  await s.startGame(page);
+  await s.hold(page, 'KeyK');
+  let shot = await s.captureFrame(page, (await s.counterOf(page)) + 5);
+  let m = s.matchNative(shot, 'controls', 0, 0);
+  assert.strictEqual(m.bad, 0, `controls page at counter ${shot.counter}: ${m.bad} pixels differ`);
+  // Space closes it; Space again starts a game: the banner of city 1.
+  await s.hold(page, 'Space');
+  await s.sleep(200);
+  await s.hold(page, 'Space');
+  shot = await s.captureFrame(page, (await s.counterOf(page)) + 15);
+  m = s.matchNative(shot, 'city', 0, 99);
+  assert.strictEqual(m.bad, 0, `banner of city 1 (closest update ${m.frame}): ${m.bad} pixels differ`);
+  s.quiet(page);
+  await page.close();
+});
+
+test('the cursor keys steer the game, not the page', async () => {
+  const page = await s.openGame(web.browser, web.url);
+  await s.startGame(page);
+  await s.hold(page, 'Space'); // into a city, where the cursor keys steer
+  for (const k of ['ArrowDown', 'ArrowDown', 'ArrowRight', 'ArrowUp', 'ArrowLeft', 'Space']) await s.hold(page, k, 30);
+  assert.deepStrictEqual(await page.evaluate(() => [window.scrollY, window.keysLeftToBrowser]), [0, []]);
+  s.quiet(page);
+  await page.close();
+});
+
+// The game's key[] as the page filled it at each poll, hidden from the game
+// itself so that the keys change nothing in it.
+async function recordPolls(page) {
+  await page.evaluate(() => {
+    const p = window.vorhaltPage;
+    const copy = p.host.copyKeys;
+    window.polled = [];
+    p.host.copyKeys = (ptr) => {
+      copy(ptr);
+      const heap = p.module.HEAPU8;
+      const down = [];
+      for (let i = 0; i < 128; i++) if (heap[ptr + i]) down.push(i);
+      window.polled.push(down);
+      heap.fill(0, ptr, ptr + 128);
+    };
+  });
+}
+
+test('a held key is released when the page loses focus', async () => {
+  const page = await s.openGame(web.browser, web.url);
+  await s.startGame(page);
+  await recordPolls(page);
+  const left = await page.evaluate(() => window.vorhaltPage.module.gameKeys.ArrowLeft);
+  const lastPoll = () => page.evaluate(() => window.polled[window.polled.length - 1]);
+  await page.keyboard.down('ArrowLeft');
+  await s.sleep(100);
+  const before = await lastPoll();
+  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  await s.sleep(100);
+  const afterBlur = await lastPoll();
+  await page.keyboard.up('ArrowLeft');
+  assert.deepStrictEqual([before, afterBlur], [[left], []]);
+  s.quiet(page);
+  await page.close();
+});
+
+// The stand-in Allegro's header is where the codes are written; the page
+// must get the same ones from the game's module.
+function allegroKeyCodes() {
+  const find = (dir) => {
+    for (const e of fs.readdirSync(dir, { withFileTypes: true })) {
+      const p = path.join(dir, e.name);
+      if (e.isDirectory()) {
+        const found = find(p);
+        if (found) return found;
+      } else if (e.name === 'allegro.h') {
+        return p;
+      }
+    }
+    return null;
+  };
+  const header = find(path.join(s.repoDir, 'src'));
+  assert.ok(header, 'the stand-in allegro.h');
+  const codes = {};
+  for (const [, name, code] of fs.readFileSync(header, 'utf8').matchAll(/\b(KEY_\w+)\s*=\s*(\d+)/g)) {
+    codes[name] = Number(code);
+  }
+  return codes;
+}
+
+test('each key the game reads reaches it from the keyboard as the code allegro.h gives it', async () => {
+  const allegro = allegroKeyCodes();
+  const want = {};
+  for (const [name, key] of Object.entries({
+    KeyK: 'KEY_K', F1: 'KEY_F1', F2: 'KEY_F2', F12: 'KEY_F12', Escape: 'KEY_ESC', Enter: 'KEY_ENTER',
+    NumpadEnter: 'KEY_ENTER_PAD', Space: 'KEY_SPACE', ArrowLeft: 'KEY_LEFT', ArrowRight: 'KEY_RIGHT',
+    ArrowUp: 'KEY_UP', ArrowDown: 'KEY_DOWN',
+  })) want[name] = allegro[key];
+  const page = await s.openGame(web.browser, web.url);
+  await s.startGame(page);
+  assert.deepStrictEqual(await page.evaluate(() => window.vorhaltPage.module.gameKeys), want);
+  await recordPolls(page);
+  const seen = {};
+  for (const name of Object.keys(want)) {
+    await page.evaluate(() => { window.polled = []; });
+    await s.hold(page, name, 60);
+    await s.sleep(40);
+    seen[name] = await page.evaluate(() => [...new Set(window.polled.flat())]);
+  }
+  assert.deepStrictEqual(seen, Object.fromEntries(Object.entries(want).map(([n, c]) => [n, [c]])));
+  s.quiet(page);
+  await page.close();
+});

@@ -1,0 +1,120 @@
+// state.dat in the browser's storage: shared by the game's tabs, and a game
+// that runs on when the browser keeps nothing.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const s = require('../session');
+
+const web = s.session();
+
+// A tab whose IndexedDB writes can be cut (see cutStorageWrites). Its
+// display modes only change the saved bytes: the browser's full screen,
+// which one tab at a time may hold, stays out of it.
+async function openStorageTab(context) {
+  const page = await context.newPage();
+  await page.evaluateOnNewDocument(() => {
+    Element.prototype.requestFullscreen = () => Promise.resolve();
+    window.storageWritesLeft = Infinity;
+    const transaction = IDBDatabase.prototype.transaction;
+    IDBDatabase.prototype.transaction = function (stores, mode, ...rest) {
+      const t = transaction.call(this, stores, mode, ...rest);
+      if (mode === 'readwrite' && window.storageWritesLeft-- <= 0) queueMicrotask(() => t.abort());
+      return t;
+    };
+  });
+  await page.goto(web.url);
+  await s.startGame(page);
+  return page;
+}
+
+// The tab's IndexedDB writes stop after the next `writes` ones: the
+// transactions after them are aborted, as when the tab is closed before they
+// commit.
+async function cutStorageWrites(page, writes) {
+  await page.evaluate((n) => { window.storageWritesLeft = n; }, writes);
+}
+
+// Presses `key` in a tab whose writes stop after one, and waits for the cut.
+async function pressCut(page, key) {
+  await cutStorageWrites(page, 1);
+  await s.pressIn(page, key);
+  await s.waitFor(page, () => window.storageWritesLeft < 0, null, 5000);
+  await s.sleep(300);
+}
+
+const sameState = (a, b) => !!a && a.join() === b.join();
+
+// What the storage holds once it holds `want`, or after 5 s.
+async function storedWhen(reader, want) {
+  let stored = await s.storedState(reader);
+  for (let i = 0; i < 50 && !sameState(stored, want); i++) {
+    await s.sleep(100);
+    stored = await s.storedState(reader);
+  }
+  return stored;
+}
+
+test('two tabs of the game share state.dat; a tab closed in the middle of its save leaves the other\'s', async (t) => {
+  const context = await web.browser.createBrowserContext();
+  try {
+    const late = await openStorageTab(context); // opened before anything is stored
+    const first = await openStorageTab(context);
+    await t.test('one tab\'s saves are stored', async () => {
+      await s.pressIn(first, 'Enter');
+      await storedWhen(first, [1, 1, 0, 0, 0]);
+      await s.pressIn(first, 'Enter');
+      assert.deepStrictEqual(await storedWhen(first, [0, 1, 0, 0, 0]), [0, 1, 0, 0, 0]);
+    });
+    await t.test('a tab that never had state.dat, closed in the middle of its save, leaves the stored one', async () => {
+      await pressCut(late, 'Enter');
+      assert.deepStrictEqual(await s.storedState(first), [0, 1, 0, 0, 0]);
+      await late.close();
+    });
+    const third = await openStorageTab(context);
+    await t.test('a later tab\'s saves replace it', async () => {
+      await s.pressIn(third, 'Enter');
+      await storedWhen(third, [1, 1, 0, 0, 0]);
+      await s.pressIn(third, 'F2');
+      await storedWhen(third, [3, 1, 0, 0, 0]);
+      await s.pressIn(third, 'Enter');
+      assert.deepStrictEqual(await storedWhen(third, [2, 1, 0, 0, 0]), [2, 1, 0, 0, 0]);
+    });
+    await t.test('a tab holding an older state.dat, closed in the middle of its save, does not put it back', async () => {
+      await pressCut(first, 'Enter');
+      assert.deepStrictEqual(await s.storedState(third), [2, 1, 0, 0, 0]);
+    });
+  } finally {
+    await context.close();
+  }
+});
+
+// Storage the browser refuses, or has none of: the game runs, and the page
+// tells the player once that nothing is kept.
+for (const [what, refuse] of Object.entries({
+  'no IndexedDB': () => Object.defineProperty(window, 'indexedDB', { get: () => undefined }),
+  'IndexedDB refused': () => {
+    IDBFactory.prototype.open = () => {
+      throw new DOMException('The user denied permission to access the database.', 'SecurityError');
+    };
+  },
+})) {
+  test(`${what}: the game runs and the page says its state is not kept`, async () => {
+    const context = await web.browser.createBrowserContext();
+    try {
+      const page = await context.newPage();
+      await page.evaluateOnNewDocument(refuse);
+      await page.goto(web.url);
+      await s.startGame(page);
+      await s.pressIn(page, 'Enter');
+      const said = () => page.evaluate(() => [window.vorhaltPage.state, document.getElementById('notice').textContent,
+        ...window.vorhaltPage.messages].join(' | '));
+      assert.ok(await s.waitFor(page, () => /forgotten/.test(document.getElementById('notice').textContent), null, 5000),
+        await said());
+      const frames = await page.evaluate(() => window.vorhaltPage.frames);
+      assert.ok(await s.waitFor(page, (n) => window.vorhaltPage.state === 'running' &&
+        window.vorhaltPage.frames > n + 5, frames, 5000), await said());
+    } finally {
+      await context.close();
+    }
+  });
+}

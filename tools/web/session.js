@@ -1,0 +1,234 @@
+// What the browser end-to-end tests share: the built site served on
+// 127.0.0.1, headless Chromium, pages of the game driven by real key
+// presses, and the Linux build's frames to compare the canvas with.
+// A test file calls session() once at its top; the site and the native
+// frame tool come from VORHALT_SITE and VORHALT_WEB_FRAMES (tools/web/e2e.sh).
+'use strict';
+const assert = require('node:assert');
+const { before, after } = require('node:test');
+const fs = require('fs');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const { serve } = require('./serve');
+const { launch, tempDir, captureFrame } = require('./browser');
+
+const siteDir = process.env.VORHALT_SITE;
+const webFrames = process.env.VORHALT_WEB_FRAMES;
+const repoDir = path.resolve(__dirname, '../..');
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// A browser and the site's server for the tests of one file. Profiles and
+// download folders made through it are removed at the end.
+function session() {
+  assert.ok(siteDir && webFrames, 'VORHALT_SITE and VORHALT_WEB_FRAMES must be set (tools/web/e2e.sh sets them)');
+  const s = { siteDir, url: null, browser: null, server: null, dirs: [] };
+  s.tempDir = (prefix) => {
+    const d = tempDir(prefix);
+    s.dirs.push(d);
+    return d;
+  };
+  // Another browser, on a profile of its own or the one given.
+  s.launch = async (profile = s.tempDir('vorhalt-e2e-profile-')) => launch(profile);
+  // A fresh folder the browser downloads into from now on. (The setting
+  // lasts as long as the DevTools session that made it.)
+  let cdp = null;
+  s.downloadsTo = async () => {
+    const dir = s.tempDir('vorhalt-e2e-downloads-');
+    cdp = cdp || (await s.browser.target().createCDPSession());
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
+    return dir;
+  };
+  before(async () => {
+    s.server = await serve(siteDir);
+    s.url = s.server.url;
+    s.browser = await s.launch();
+  });
+  after(async () => {
+    if (s.browser) await s.browser.close();
+    if (s.server) await s.server.close();
+    for (const d of s.dirs) fs.rmSync(d, { recursive: true, force: true });
+  });
+  return s;
+}
+
+// A page of the game in `where` (a browser or a browser context). What it
+// logs as an error or warning, and requests that fail, are kept in
+// page.problems (see quiet).
+async function openGame(where, url) {
+  const page = await where.newPage();
+  page.problems = [];
+  page.on('console', (m) => {
+    if (m.type() === 'error' || m.type() === 'warn' || m.type() === 'warning') {
+      page.problems.push(`console ${m.type()}: ${m.text()}`);
+    }
+  });
+  page.on('pageerror', (e) => page.problems.push(`page error: ${e.message}`));
+  page.on('requestfailed', (r) => page.problems.push(`request failed: ${r.url()}`));
+  // Game keys the browser still acted on while the game ran.
+  await page.evaluateOnNewDocument(() => {
+    window.keysLeftToBrowser = [];
+    window.addEventListener('keydown', (e) => {
+      const p = window.vorhaltPage;
+      if (p && p.state === 'running' && !e.defaultPrevented) window.keysLeftToBrowser.push(e.code);
+    });
+  });
+  await page.goto(url);
+  return page;
+}
+
+// No console errors or warnings, page errors or failed requests on `page`.
+function quiet(page) {
+  assert.deepStrictEqual(page.problems, [], 'the page logged problems');
+}
+
+async function waitFor(page, fn, arg, timeoutMs = 10000) {
+  try {
+    await page.waitForFunction(fn, { timeout: timeoutMs, polling: 50 }, arg);
+    return true;
+  } catch (e) {
+    return false;
+  }
+}
+
+async function hold(page, code, ms = 100) {
+  await page.keyboard.down(code);
+  await sleep(ms);
+  await page.keyboard.up(code);
+}
+
+// Waits for the start prompt, passes it with Space and waits for frames.
+// Were that Space passed on, the title would start a game.
+async function startGame(page) {
+  assert.ok(await waitFor(page, () => window.vorhaltPage && window.vorhaltPage.state === 'ready', null, 20000),
+    'the page loads and asks for a click or key');
+  await hold(page, 'Space');
+  assert.ok(await waitFor(page, () => window.vorhaltPage.frames > 2, null, 5000), 'the game draws frames');
+}
+
+// A key pressed once the game has run a while since the last one (a mode
+// switch takes keys only after it settled), in a tab brought to the front.
+async function pressIn(page, code) {
+  await page.bringToFront();
+  const frames = await page.evaluate(() => window.vorhaltPage.frames);
+  await waitFor(page, (n) => window.vorhaltPage.frames > n + 25, frames, 5000);
+  await hold(page, code);
+}
+
+const counterOf = (page) => page.evaluate(() => window.vorhaltPage.frameCounter);
+const canvasSize = (page) => page.evaluate(() => {
+  const c = document.querySelector('canvas');
+  return `${c.width}x${c.height}`;
+});
+const isFullScreen = (page) => page.evaluate(() => document.fullscreenElement === document.getElementById('stage'));
+const statusText = (page) => page.$eval('#status', (e) => e.textContent);
+
+// The peak of the page's sound output over about a second.
+function soundPeak(page) {
+  return page.evaluate(async () => {
+    const a = window.vorhaltPage.analyser;
+    if (!a) return 0;
+    const buf = new Float32Array(a.fftSize);
+    let peak = 0;
+    for (let i = 0; i < 50; i++) {
+      a.getFloatTimeDomainData(buf);
+      for (const v of buf) peak = Math.max(peak, Math.abs(v));
+      await new Promise((r) => setTimeout(r, 20));
+    }
+    return peak;
+  });
+}
+
+// state.dat as kept in the browser's storage (IndexedDB), or null.
+function storedState(page) {
+  return page.evaluate(async () => {
+    const dbs = await indexedDB.databases();
+    for (const { name } of dbs) {
+      const db = await new Promise((res, rej) => {
+        const r = indexedDB.open(name);
+        r.onsuccess = () => res(r.result);
+        r.onerror = () => rej(r.error);
+      });
+      for (const store of db.objectStoreNames) {
+        const found = await new Promise((res) => {
+          const req = db.transaction(store).objectStore(store).openCursor();
+          req.onsuccess = () => {
+            const c = req.result;
+            if (!c) return res(null);
+            if (String(c.key).endsWith('/state.dat') && c.value && c.value.contents) {
+              return res(Array.from(c.value.contents));
+            }
+            c.continue();
+          };
+          req.onerror = () => res(null);
+        });
+        if (found) {
+          db.close();
+          return found;
+        }
+      }
+      db.close();
+    }
+    return null;
+  });
+}
+
+// The names in `dir` once test(names) holds, or after the timeout.
+async function waitForFiles(dir, test, timeoutMs = 10000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const names = fs.readdirSync(dir).filter((n) => !n.endsWith('.crdownload'));
+    if (test(names) || Date.now() > end) return names;
+    await sleep(100);
+  }
+}
+
+// ---- the Linux build's frames ----
+
+// {palette (768 bytes RGB), frames: [Buffer of indices]} for the screen at
+// the given counter, its own update count from first to last.
+function nativeFrames(screen, width, height, counter, first, last, highest = 1) {
+  const out = execFileSync(webFrames, [screen, width, height, counter, first, last, highest].map(String),
+    { maxBuffer: 1 << 30 });
+  const size = width * height;
+  const frames = [];
+  for (let i = 0; i <= last - first; i++) frames.push(out.subarray(768 + i * size, 768 + (i + 1) * size));
+  return { palette: out.subarray(0, 768), frames };
+}
+
+function mismatches(shot, palette, indices) {
+  let bad = 0;
+  for (let i = 0; i < indices.length; i++) {
+    const c = indices[i] * 3;
+    const p = i * 4;
+    if (shot.rgba[p] !== palette[c] || shot.rgba[p + 1] !== palette[c + 1] ||
+        shot.rgba[p + 2] !== palette[c + 2]) bad++;
+  }
+  return bad;
+}
+
+// The update count (first..last) whose native frame equals the canvas
+// capture `shot`, or the closest one: {frame, bad (pixels that differ)}.
+function matchNative(shot, screen, first, last, highest) {
+  const n = nativeFrames(screen, shot.width, shot.height, shot.counter, first, last, highest);
+  let best = { bad: Infinity };
+  n.frames.forEach((f, i) => {
+    const bad = mismatches(shot, n.palette, f);
+    if (bad < best.bad) best = { bad, frame: first + i };
+  });
+  return best;
+}
+
+// Asserts that the next frame from counter `min` on is Linux's title.
+async function assertTitleAsLinux(page, min) {
+  const shot = await captureFrame(page, min);
+  const m = matchNative(shot, 'title', Math.max(shot.counter - 3, 0), shot.counter + 3, 1);
+  assert.strictEqual(m.bad, 0, `the title at ${shot.width}x${shot.height}, counter ${shot.counter}: ` +
+    `${m.bad} pixels differ from Linux's closest frame ${m.frame}`);
+}
+
+module.exports = {
+  session, openGame, quiet, waitFor, hold, startGame, pressIn, sleep, counterOf, canvasSize, isFullScreen,
+  statusText, soundPeak, storedState, waitForFiles, nativeFrames, matchNative, assertTitleAsLinux, captureFrame,
+  repoDir,
+};

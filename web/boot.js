@@ -1,0 +1,32 @@
+// The page's first script, a classic one: it tells the player when this
+// browser or this way of opening the page cannot run the game, then starts
+// the page's modules (page.js), which a page opened from a file could not
+// load.
+'use strict';
+
+(function () {
+  const overlay = document.getElementById('overlay');
+
+  // A failure in place of the game: shown on the picture, in red.
+  function fail(text) {
+    overlay.hidden = false;
+    overlay.classList.add('failed');
+    document.getElementById('progress').hidden = true;
+    document.getElementById('again').hidden = true;
+    document.getElementById('status').textContent = text;
+  }
+
+  if (location.protocol === 'file:') {
+    fail('This page must be served by a web server: browsers do not run it from a file. ' +
+      'Serve the folder (for example with tools/serve_web.sh) and open the address it prints.');
+    return;
+  }
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    fail('This browser cannot run the game: it needs WebAssembly. ' +
+      'Any current Chrome, Firefox, Safari or Edge has it.');
+    return;
+  }
+  import('./page.js').then((page) => page.run(fail), (e) => {
+    fail(`The game could not be loaded: ${e.message || e}. Reload the page to try again.`);
+  });
+})();

@@ -1,0 +1,245 @@
+// The page around the game: its status line and notices, the player's keys
+// and clicks, loading the module and its sounds, starting the game and
+// starting it again. Started by boot.js once the browser can run it.
+import { createHost } from './host.js';
+import { createKeys, keyName } from './keys.js';
+import { createShots, download } from './shots.js';
+import { createSound } from './sound.js';
+
+// `fail(text)` shows a failure in place of the game (boot.js).
+export function run(fail) {
+  const canvas = document.getElementById('screen');
+  const stage = document.getElementById('stage');
+  const overlay = document.getElementById('overlay');
+  const statusLine = document.getElementById('status');
+  const progressBar = document.getElementById('progress');
+  const againButton = document.getElementById('again');
+  const notice = document.getElementById('notice');
+
+  const keys = createKeys();
+  const sound = createSound();
+
+  // What tests and measuring scripts read: the page's own state, nothing the
+  // game depends on.
+  const page = {
+    state: 'loading', // loading, ready, running, ended, failed
+    frames: 0,
+    frameCounter: -1,
+    presentMs: 0, // time spent in present, summed
+    downloads: [],
+    onPresent: [],
+    messages: [],
+    keys,
+    get analyser() {
+      return sound.analyser;
+    },
+    get audio() {
+      return sound.context;
+    },
+  };
+  window.vorhaltPage = page;
+
+  function failed(text) {
+    page.state = 'failed';
+    fail(text);
+  }
+
+  function say(text) {
+    notice.textContent = text;
+    notice.hidden = false;
+  }
+
+  function setProgress(text, fraction) {
+    statusLine.textContent = text;
+    if (fraction === null) progressBar.removeAttribute('value');
+    else progressBar.value = fraction;
+  }
+
+  let mod = null; // the module's object once created
+  const swallowed = new Set(); // keys whose press started the game
+
+  const shots = createShots({
+    download(name, blob) {
+      download(name, blob);
+      page.downloads.push(name);
+    },
+    say,
+  });
+
+  const host = createHost({
+    canvas,
+    stage,
+    keys,
+    sound,
+    shots,
+    record: page,
+    heap: () => mod.HEAPU8,
+    say,
+    running: () => page.state === 'running',
+    ended(status) {
+      page.state = 'ended';
+      page.exitStatus = status;
+      overlay.hidden = false;
+      overlay.classList.remove('failed');
+      progressBar.hidden = true;
+      statusLine.textContent = 'The game has ended. Your highest city is saved in this browser.';
+      againButton.hidden = false;
+      againButton.focus();
+    },
+  });
+  page.host = host; // for measuring scripts that call it directly
+
+  // ---- the player's keys and clicks ----
+
+  function onKeyDown(e) {
+    const name = keyName(e);
+    const game = keys.has(name);
+    if (page.state === 'ready') {
+      // The browser's own shortcuts (reload, full screen, tabs) stay its own.
+      if (!game && (e.ctrlKey || e.metaKey || e.altKey || /^(F\d+|Tab)$/.test(e.code))) return;
+      e.preventDefault();
+      swallowed.add(name);
+      start();
+      return;
+    }
+    if (!game || page.state !== 'running') return;
+    e.preventDefault();
+    if (swallowed.has(name)) return;
+    keys.press(name);
+  }
+
+  function onKeyUp(e) {
+    const name = keyName(e);
+    const game = keys.has(name);
+    if (swallowed.delete(name) || !game) {
+      if (game) e.preventDefault();
+      return;
+    }
+    if (page.state === 'running') e.preventDefault();
+    keys.release(name);
+  }
+
+  window.addEventListener('keydown', onKeyDown, true);
+  window.addEventListener('keyup', onKeyUp, true);
+  window.addEventListener('blur', () => keys.releaseAll());
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden) keys.releaseAll();
+  });
+  window.addEventListener('mousedown', (e) => {
+    if (page.state === 'ready') {
+      e.preventDefault();
+      start();
+    }
+  }, true);
+  againButton.addEventListener('click', (e) => {
+    e.stopPropagation();
+    runAgain();
+  });
+
+  // ---- loading ----
+
+  async function fetchWithProgress(url, onBytes) {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
+    const total = Number(response.headers.get('Content-Length')) || 0;
+    if (!response.body || !response.body.getReader) return new Uint8Array(await response.arrayBuffer());
+    const reader = response.body.getReader();
+    const chunks = [];
+    let got = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      chunks.push(value);
+      got += value.length;
+      onBytes(got, total);
+    }
+    const bytes = new Uint8Array(got);
+    let at = 0;
+    for (const c of chunks) {
+      bytes.set(c, at);
+      at += c.length;
+    }
+    return bytes;
+  }
+
+  function loadScript(url) {
+    return new Promise((resolve, reject) => {
+      const s = document.createElement('script');
+      s.src = url;
+      s.onload = resolve;
+      s.onerror = () => reject(new Error(`${url} could not be loaded`));
+      document.head.appendChild(s);
+    });
+  }
+
+  let wasmBinary = null;
+
+  async function load() {
+    setProgress('Loading the game...', 0);
+    const [binary] = await Promise.all([
+      fetchWithProgress('vorhalt.wasm', (got, total) => {
+        const kb = Math.round(got / 1024);
+        setProgress(`Loading the game... ${kb} KB`, total ? Math.min(got / total, 1) : null);
+      }),
+      loadScript('vorhalt.js'),
+      sound.load(),
+    ]);
+    wasmBinary = binary;
+    if (typeof window.createVorhalt !== 'function') throw new Error('vorhalt.js holds no game');
+    await createModule();
+    page.state = 'ready';
+    page.readyAt = performance.now();
+    progressBar.hidden = true;
+    statusLine.textContent = 'Click or press a key to start';
+  }
+
+  async function createModule() {
+    mod = {
+      canvas,
+      host,
+      wasmBinary,
+      locateFile: (path) => path,
+      print: (text) => console.log(text),
+      printErr: (text) => {
+        page.messages.push(text);
+        console.warn(text);
+      },
+      onAbort: (what) => failed(`The game stopped: ${what}`),
+    };
+    const made = await window.createVorhalt(mod);
+    if (made) mod = made;
+    keys.setCodes(mod.gameKeys);
+    page.module = mod;
+  }
+
+  function start() {
+    if (page.state !== 'ready') return;
+    sound.start();
+    overlay.hidden = true;
+    page.state = 'running';
+    page.startedAt = performance.now();
+    try {
+      mod.callMain([]);
+    } catch (e) {
+      // ASYNCIFY unwinds out of callMain while the loop sleeps.
+      if (!(e && (e === 'unwind' || e.name === 'ExitStatus'))) failed(`The game stopped: ${e}`);
+    }
+  }
+
+  async function runAgain() {
+    againButton.hidden = true;
+    progressBar.hidden = false;
+    overlay.classList.remove('failed');
+    page.state = 'loading';
+    setProgress('Starting again...', null);
+    try {
+      await createModule();
+      page.state = 'ready';
+      start();
+    } catch (e) {
+      failed(`The game could not be loaded: ${e.message || e}`);
+    }
+  }
+
+  load().catch((e) => failed(`The game could not be loaded: ${e.message || e}. Reload the page to try again.`));
+}
