@@ -10,6 +10,10 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 top=$(mktemp -d -t vorhalt-release-test-XXXXXX)
 trap 'rm -rf "$top"' EXIT
 failures=0
+# The fixture's version and the one before (spelt out only in its files: the
+# release refuses a tree naming other versions, this one included).
+v=2.1.0
+old=2.0.0
 fail() {
     echo "FAILED: $*"
     failures=$((failures + 1))
@@ -49,7 +53,6 @@ EOF
   </releases>
 </component>
 EOF
-    local v=2.1.0
     echo "Download vorhalt-$v-win64.zip or vorhalt_${v}_amd64.deb." >"$dir/README.md"
     cat >"$dir/tools/check_package.sh" <<'EOF'
 #!/usr/bin/env bash
@@ -99,7 +102,7 @@ release_in() { # DIR [NAME=VALUE...]
 mkdir -p "$top/tmp"
 no_leftovers() { # DIR LABEL - no partial folder in release/, nothing in TMPDIR
     local left
-    left=$(cd "$1" && find release "$top/tmp" -mindepth 1 -maxdepth 1 -not -name 'vorhalt-2.1.0' \
+    left=$(cd "$1" && find release "$top/tmp" -mindepth 1 -maxdepth 1 -not -name "vorhalt-$v" \
         2>/dev/null)
     [ -z "$left" ] || fail "$2: left behind: $left"
 }
@@ -108,20 +111,20 @@ no_leftovers() { # DIR LABEL - no partial folder in release/, nothing in TMPDIR
 repo=$top/ok
 make_fixture "$repo"
 release_in "$repo"
-folder=$repo/release/vorhalt-2.1.0
+folder=$repo/release/vorhalt-$v
 if [ "$status" != 0 ]; then
     fail "the release of a clean fixture failed: $out"
 else
-    expected="RELEASE-NOTES.md SHA256SUMS vorhalt-2.1.0-web.zip vorhalt-2.1.0-win64.zip vorhalt-2.1.0.tar.gz vorhalt_2.1.0_$(dpkg --print-architecture).deb"
+    expected="RELEASE-NOTES.md SHA256SUMS vorhalt-$v-web.zip vorhalt-$v-win64.zip vorhalt-$v.tar.gz vorhalt_${v}_$(dpkg --print-architecture).deb"
     [ "$(ls "$folder" | tr '\n' ' ')" = "$expected " ] || fail "the folder holds: $(ls "$folder")"
     [ "$calls" = "package windows web " ] || fail "checks run: $calls"
     (cd "$folder" && sha256sum --quiet -c SHA256SUMS) || fail "sha256sum -c SHA256SUMS"
     [ "$(wc -l <"$folder/SHA256SUMS")" = 4 ] || fail "SHA256SUMS covers: $(cat "$folder/SHA256SUMS")"
-    [ "$(cat "$folder/vorhalt-2.1.0-win64.zip")" = "windows zip" ] ||
+    [ "$(cat "$folder/vorhalt-$v-win64.zip")" = "windows zip" ] ||
         fail "the Windows zip is not the one the Windows check had"
-    # The source: exactly the commit's files, below vorhalt-2.1.0/.
-    diff <(git -C "$repo" ls-files | sed 's|^|vorhalt-2.1.0/|' | sort) \
-        <(tar tzf "$folder/vorhalt-2.1.0.tar.gz" | grep -v '/$' | sort) >/dev/null ||
+    # The source: exactly the commit's files, below vorhalt-$v/.
+    diff <(git -C "$repo" ls-files | sed "s|^|vorhalt-$v/|" | sort) \
+        <(tar tzf "$folder/vorhalt-$v.tar.gz" | grep -v '/$' | sort) >/dev/null ||
         fail "the source tarball holds other files than the commit"
     notes=$(cat "$folder/RELEASE-NOTES.md")
     for want in "# Vorhalt! 2.1.0" "Released on 2026-12-16, from commit $(git -C "$repo" rev-parse HEAD)." \
@@ -136,7 +139,7 @@ no_leftovers "$repo" "a release"
 # The same version again.
 sums=$(cat "$folder/SHA256SUMS" 2>/dev/null)
 release_in "$repo"
-[ "$status" != 0 ] && grep -q "already released in release/vorhalt-2.1.0" <<<"$out" ||
+[ "$status" != 0 ] && grep -q "already released in release/vorhalt-$v" <<<"$out" ||
     fail "a second release of 2.1.0: status $status, $out"
 [ -z "$calls" ] || fail "a second release of 2.1.0 ran checks: $calls"
 [ "$(cat "$folder/SHA256SUMS" 2>/dev/null)" = "$sums" ] || fail "a second release changed the first one's folder"
@@ -150,8 +153,8 @@ refusal_cases=(
     "UNRELEASED entry|sed -i 1s/unstable/UNRELEASED/ debian/changelog && git commit -qam c|UNRELEASED"
     "AppStream version|sed -i s/2.1.0/2.0.9/ dist/vorhalt.metainfo.xml && git commit -qam c|newest release is"
     "AppStream date|sed -i s/2026-12-16/2026-12-17/ dist/vorhalt.metainfo.xml && git commit -qam c|newest release is"
-    "old zip name in a doc|echo 'see vorhalt-2.0.0-web.zip' >>README.md && git commit -qam c|README.md:2:vorhalt-2.0.0"
-    "old deb name in a doc|echo 'vorhalt_2.0.0_amd64.deb' >docs.txt && git add docs.txt && git commit -qm c|docs.txt:1:vorhalt_2.0.0"
+    "old zip name in a doc|echo 'see vorhalt-$old-web.zip' >>README.md && git commit -qam c|README.md:2:vorhalt-$old"
+    "old deb name in a doc|echo 'vorhalt_${old}_amd64.deb' >docs.txt && git add docs.txt && git commit -qm c|docs.txt:1:vorhalt_$old"
 )
 for case in "${refusal_cases[@]}"; do
     IFS='|' read -r label change says <<<"$case"
@@ -165,7 +168,7 @@ for case in "${refusal_cases[@]}"; do
         fail "$label: status $status, expected a refusal saying '$says': $out"
     fi
     [ -z "$calls" ] || fail "$label: checks ran before the refusal: $calls"
-    [ ! -e "$repo/release/vorhalt-2.1.0" ] || fail "$label: a release folder appeared"
+    [ ! -e "$repo/release/vorhalt-$v" ] || fail "$label: a release folder appeared"
     no_leftovers "$repo" "$label"
 done
 
@@ -175,7 +178,7 @@ stop_cases=(
     "package check skips|STAND_IN_SKIP=1|skipped a part|package "
     "Windows tests fail|STAND_IN_FAIL=windows|the Windows tests failed|package windows "
     "browser tests fail|STAND_IN_FAIL=web|the browser tests failed|package windows web "
-    "zips named for another version|STAND_IN_ZIP_VERSION=2.0.0|made no vorhalt-2.1.0-win64.zip|package windows "
+    "zips named for another version|STAND_IN_ZIP_VERSION=$old|made no vorhalt-$v-win64.zip|package windows "
 )
 for case in "${stop_cases[@]}"; do
     IFS='|' read -r label setting says ran <<<"$case"
@@ -187,7 +190,7 @@ for case in "${stop_cases[@]}"; do
         fail "$label: status $status, expected a stop saying '$says': $out"
     fi
     [ "$calls" = "$ran" ] || fail "$label: checks run: '$calls', expected '$ran'"
-    [ ! -e "$repo/release/vorhalt-2.1.0" ] || fail "$label: a release folder appeared"
+    [ ! -e "$repo/release/vorhalt-$v" ] || fail "$label: a release folder appeared"
     no_leftovers "$repo" "$label"
 done
 
