@@ -20,7 +20,7 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 cd "$repo"
-source tools/lib/release_files.sh
+source "$repo/tools/lib/release_files.sh"
 started=$(date +%s)
 
 stop() {

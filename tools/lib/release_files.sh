@@ -30,10 +30,11 @@ release_epoch() { # REPO
     fi
 }
 
-# Zips what DIR holds into ZIP, names relative to DIR,
-# so that the same files give the same bytes: every member's time is EPOCH,
-# its mode 644 or 755, the members in byte order of their names, no owner or
-# extra times. The times and modes are set on the files themselves first.
+# Zips what DIR holds into ZIP, names relative to DIR, so that the same
+# files give the same bytes wherever and whenever they were made: every
+# member's time is EPOCH, its mode 644 or 755 whatever the umask, the members
+# in byte order of their names (not the directory's), no owner or extra times.
+# The times and modes are set on the files themselves first.
 fixed_zip() { # ZIP EPOCH DIR
     local zip epoch=$2 dir=$3
     zip=$(realpath -m "$1")
