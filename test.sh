@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build and test packages, builds everything, runs every test
 # under a virtual X server, then builds and checks the Debian package, the
-# Windows release and the browser release.
+# Windows release and the browser release, and that the zips are reproducible.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -25,4 +25,6 @@ tools/test_windows.sh || status=$?
 # The browser release: built with Emscripten, its tests under Node and in
 # headless Chromium.
 tools/test_web.sh || status=$?
+# Both zips again from a copy elsewhere: the same commit, the same bytes.
+tools/check_zips.sh || status=$?
 exit $status

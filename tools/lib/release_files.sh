@@ -1,7 +1,7 @@
 # shellcheck shell=bash
-# The version and date of a release, and its zips made the same way from
-# the same files whenever and wherever they are built (sourced, not run;
-# by tools/build_windows.sh, tools/build_web.sh and tools/release.sh).
+# The version and date of a release, a clean copy of the source, and zips
+# made the same way from the same files whenever and wherever they are built
+# (sourced, not run).
 
 # Prints the version at the top of REPO/debian/changelog without its Debian
 # revision: the version the zips and the AppStream entry carry.
@@ -13,6 +13,19 @@ changelog_version() { # REPO
         return 1
     fi
     echo "$version"
+}
+
+# Copies into DEST the files a clean clone of REPO would have: tracked ones
+# and new ones not ignored (outside git: all but the build folders).
+copy_source() { # REPO DEST
+    mkdir -p "$2"
+    if git -C "$1" rev-parse --git-dir >/dev/null 2>&1; then
+        git -C "$1" ls-files -z -co --exclude-standard |
+            (cd "$1" && tar --null --ignore-failed-read -T - -cf - 2>/dev/null) | tar -xf - -C "$2"
+    else
+        (cd "$1" && tar --exclude='./build*' --exclude='./out*' --exclude='./obj-*' --exclude=./release -cf - .) |
+            tar -xf - -C "$2"
+    fi
 }
 
 # Prints SOURCE_DATE_EPOCH if set, else the date of the newest entry of
