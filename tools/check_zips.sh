@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Windows zip and the web zip again from a copy of the source in
 # another folder, with another umask and time zone, and compares them with
-# the zips tools/test_windows.sh and tools/test_web.sh built and tested: one
-# commit must give the same bytes wherever it is built. Run by ./test.sh after
-# those tests (tools/release_twice.sh compares two whole releases).
+# the zips tools/windows/test_windows.sh and tools/web/test_web.sh built and
+# tested: one commit must give the same bytes wherever it is built. Run by
+# ./test.sh after those tests (tools/release_twice.sh compares two whole
+# releases).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 source "$repo/tools/lib/release_files.sh"
@@ -37,6 +38,6 @@ again() { # NAME BUILD_SCRIPT BUILD_DIR_VARIABLE ZIP_NAME DEFAULT_BUILD_DIR
         status=1
     fi
 }
-again windows build_windows.sh VORHALT_WIN_BUILD_DIR "vorhalt-$version-win64.zip" build-windows
-again web build_web.sh VORHALT_WEB_BUILD_DIR "vorhalt-$version-web.zip" build-web
+again windows windows/build_windows.sh VORHALT_WIN_BUILD_DIR "vorhalt-$version-win64.zip" build-windows
+again web web/build_web.sh VORHALT_WEB_BUILD_DIR "vorhalt-$version-web.zip" build-web
 exit $status

@@ -6,12 +6,13 @@
 # commit's tree as git archive gives it), SHA256SUMS over these four and
 # RELEASE-NOTES.md (the changelog's entry).
 #
-# Each file is the very one the project's checks passed: tools/check_package.sh,
-# tools/test_windows.sh (Wine) and tools/test_web.sh (Node, Chromium) build the
-# file they check, and that file is published. The first failure stops the
-# run; the folder gets its name only once everything is in it. Every date
-# comes from the changelog (SOURCE_DATE_EPOCH), so two runs on one commit give
-# the same bytes: tools/release_twice.sh shows it.
+# Each file is the very one the project's checks passed:
+# tools/check_package.sh, tools/windows/test_windows.sh (Wine) and
+# tools/web/test_web.sh (Node, Chromium) build the file they check, and that
+# file is published. The first failure stops the run; the folder gets its
+# name only once everything is in it. Every date comes from the changelog
+# (SOURCE_DATE_EPOCH), so two runs on one commit give the same bytes:
+# tools/release_twice.sh shows it.
 #
 # Refuses, before building anything: uncommitted or untracked files, a version
 # already in release/, an UNRELEASED changelog entry, an AppStream <release>
@@ -76,13 +77,13 @@ deb=$VORHALT_BUILD_DIR/package/vorhalt_${full_version}_$(dpkg --print-architectu
 [ -f "$deb" ] || stop "the package check left no $(basename "$deb")"
 [ "$(dpkg-deb -f "$deb" Version)" = "$full_version" ] || stop "$(basename "$deb") has another version inside"
 
-step "the Windows zip, tested under Wine by tools/test_windows.sh"
-tools/test_windows.sh || stop "the Windows tests failed (above)"
+step "the Windows zip, tested under Wine by tools/windows/test_windows.sh"
+tools/windows/test_windows.sh || stop "the Windows tests failed (above)"
 win_zip=$VORHALT_WIN_BUILD_DIR/vorhalt-$version-win64.zip
 [ -f "$win_zip" ] || stop "the Windows build made no $(basename "$win_zip")"
 
-step "the web zip, tested in Node and Chromium by tools/test_web.sh"
-tools/test_web.sh || stop "the browser tests failed (above)"
+step "the web zip, tested in Node and Chromium by tools/web/test_web.sh"
+tools/web/test_web.sh || stop "the browser tests failed (above)"
 web_zip=$VORHALT_WEB_BUILD_DIR/vorhalt-$version-web.zip
 [ -f "$web_zip" ] || stop "the browser build made no $(basename "$web_zip")"
 

@@ -58,7 +58,7 @@ export function createHost({ canvas, stage, keys, sound, shots, record, heap, sa
     }
     // The browser left full screen by itself (Escape): the game's own Enter
     // takes it to its window.
-    if (gameFullScreen && running()) keys.pressFor('Enter', EnterPolls);
+    if (gameFullScreen && running()) keys.pressAnew('Enter', EnterPolls);
   });
 
   return {
@@ -71,7 +71,7 @@ export function createHost({ canvas, stage, keys, sound, shots, record, heap, sa
         stage.requestFullscreen({ navigationUI: 'hide' }).catch(() => {
           // Refused (no recent key press, or not allowed here): the game
           // goes back to its window the way the player would take it.
-          if (gameFullScreen) keys.pressFor('Enter', EnterPolls);
+          if (gameFullScreen) keys.pressAnew('Enter', EnterPolls);
           say('The browser did not allow full screen.');
         });
       } else if (!gameFullScreen) {

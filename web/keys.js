@@ -13,7 +13,7 @@ export function createKeys(codes = {}) {
   // A key pressed and released between two polls still reads as down for
   // one poll, so a quick tap is never lost.
   const latched = new Uint8Array(Slots);
-  const pressedFor = new Uint8Array(Slots); // polls left of a press made by the page
+  const forced = new Array(Slots).fill(null); // what the next polls read, set by the page
   const code = (name) => (Object.prototype.hasOwnProperty.call(table, name) ? table[name] : undefined);
 
   const keys = {
@@ -44,15 +44,16 @@ export function createKeys(codes = {}) {
       held[sc] = 0;
       return true;
     },
-    // A press the page makes for the game, down for exactly `polls` polls
-    // whatever the player holds.
-    pressFor(name, polls) {
+    // A press the page makes for the game whatever the player holds: up
+    // for one poll, so that the game sees a new press even while the
+    // player's own key is still down, then down for `polls` polls.
+    pressAnew(name, polls) {
       const sc = code(name);
-      if (sc !== undefined) pressedFor[sc] = polls;
+      if (sc !== undefined) forced[sc] = [0].concat(new Array(polls).fill(1));
     },
     isDown(name) {
       const sc = code(name);
-      return sc !== undefined && !!(held[sc] || latched[sc] || pressedFor[sc]);
+      return sc !== undefined && !!(held[sc] || latched[sc] || (forced[sc] && forced[sc].includes(1)));
     },
     releaseAll() {
       held.fill(0);
@@ -61,9 +62,9 @@ export function createKeys(codes = {}) {
     // Fills `out` (128 bytes) for one poll of the game.
     poll(out) {
       for (let i = 0; i < Slots; i++) {
-        out[i] = held[i] | latched[i] | (pressedFor[i] ? 1 : 0);
+        out[i] = forced[i] ? forced[i].shift() : held[i] | latched[i];
         latched[i] = 0;
-        if (pressedFor[i]) pressedFor[i]--;
+        if (forced[i] && forced[i].length === 0) forced[i] = null;
       }
     },
   };
@@ -71,7 +72,11 @@ export function createKeys(codes = {}) {
   return keys;
 }
 
-// The name of the game key a keyboard event is for.
+// The name of the game key a keyboard event is for. Letters go by the
+// key's label, so that K is the key marked K on any layout; the other keys
+// the game reads (arrows, Space, Enter, Escape, F-keys) are the same keys
+// everywhere and go by position.
 export function keyName(event) {
+  if (/^Key[A-Z]$/.test(event.code) && /^[a-z]$/i.test(event.key || '')) return `Key${event.key.toUpperCase()}`;
   return event.code;
 }

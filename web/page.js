@@ -3,11 +3,12 @@
 // starting it again. Started by boot.js once the browser can run it.
 import { createHost } from './host.js';
 import { createKeys, keyName } from './keys.js';
-import { createShots, download } from './shots.js';
+import { createDownloads, createShots, startDownload } from './shots.js';
 import { createSound } from './sound.js';
 
-// `fail(text)` shows a failure in place of the game (boot.js).
-export function run(fail) {
+// From boot.js: fail(text) shows a failure in place of the game;
+// browserShortcut(event) tells the keys the browser keeps for itself.
+export function run({ fail, browserShortcut }) {
   const canvas = document.getElementById('screen');
   const stage = document.getElementById('stage');
   const overlay = document.getElementById('overlay');
@@ -39,7 +40,9 @@ export function run(fail) {
   };
   window.vorhaltPage = page;
 
+  // The first failure is the one that says what went wrong.
   function failed(text) {
+    if (page.state === 'failed') return;
     page.state = 'failed';
     fail(text);
   }
@@ -50,6 +53,7 @@ export function run(fail) {
   }
 
   function setProgress(text, fraction) {
+    if (page.state === 'failed') return; // a download still going must not hide why
     statusLine.textContent = text;
     if (fraction === null) progressBar.removeAttribute('value');
     else progressBar.value = fraction;
@@ -58,13 +62,12 @@ export function run(fail) {
   let mod = null; // the module's object once created
   const swallowed = new Set(); // keys whose press started the game
 
-  const shots = createShots({
-    download(name, blob) {
-      download(name, blob);
-      page.downloads.push(name);
-    },
-    say,
+  const downloads = createDownloads((name, blob) => {
+    startDownload(name, blob);
+    page.downloads.push(name);
   });
+  const shots = createShots({ download: downloads.download, say });
+  page.pendingDownloads = () => downloads.pending();
 
   const host = createHost({
     canvas,
@@ -82,7 +85,10 @@ export function run(fail) {
       overlay.hidden = false;
       overlay.classList.remove('failed');
       progressBar.hidden = true;
-      statusLine.textContent = 'The game has ended. Your highest city is saved in this browser.';
+      // Without storage the notice has said that nothing is kept.
+      statusLine.textContent = mod && mod.storageKept === false
+        ? 'The game has ended.'
+        : 'The game has ended. Your highest city is saved in this browser.';
       againButton.hidden = false;
       againButton.focus();
     },
@@ -94,9 +100,13 @@ export function run(fail) {
   function onKeyDown(e) {
     const name = keyName(e);
     const game = keys.has(name);
+    if (page.state === 'loading') {
+      // Not yet the game's, but not the page's either (as in boot.js).
+      if (!browserShortcut(e)) e.preventDefault();
+      return;
+    }
     if (page.state === 'ready') {
-      // The browser's own shortcuts (reload, full screen, tabs) stay its own.
-      if (!game && (e.ctrlKey || e.metaKey || e.altKey || /^(F\d+|Tab)$/.test(e.code))) return;
+      if (!game && browserShortcut(e)) return;
       e.preventDefault();
       swallowed.add(name);
       start();
@@ -104,6 +114,7 @@ export function run(fail) {
     }
     if (!game || page.state !== 'running') return;
     e.preventDefault();
+    sound.start();
     if (swallowed.has(name)) return;
     keys.press(name);
   }
@@ -125,11 +136,11 @@ export function run(fail) {
   document.addEventListener('visibilitychange', () => {
     if (document.hidden) keys.releaseAll();
   });
-  window.addEventListener('mousedown', (e) => {
-    if (page.state === 'ready') {
-      e.preventDefault();
-      start();
-    }
+  // The click is left to the browser: in another site's frame it is what
+  // gives this page the keys.
+  window.addEventListener('mousedown', () => {
+    if (page.state === 'ready') start();
+    else if (page.state === 'running') sound.start();
   }, true);
   againButton.addEventListener('click', (e) => {
     e.stopPropagation();
@@ -138,10 +149,28 @@ export function run(fail) {
 
   // ---- loading ----
 
+  const refusedByPolicy = (text) => /Content.Security.Policy|wasm-eval|unsafe-eval/i.test(text);
+
+  // A failure as the player reads it, ending in one full stop: without the
+  // module's hint for its developers, and saying what a site that refuses
+  // WebAssembly must allow.
+  function explain(error) {
+    const text = String((error && error.message) || error)
+      .replace(/[.\s]*Build with -s ASSERTIONS=1 for more info\.?/, '')
+      .trim();
+    if (refusedByPolicy(text)) {
+      return 'This site\'s Content-Security-Policy does not allow WebAssembly, which the game is made of: ' +
+        'the site must allow \'wasm-unsafe-eval\' in its script-src.';
+    }
+    return /[.!?]$/.test(text) ? text : `${text}.`;
+  }
+
   async function fetchWithProgress(url, onBytes) {
     const response = await fetch(url);
     if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
-    const total = Number(response.headers.get('Content-Length')) || 0;
+    // A compressed download's length is not the length of what it holds.
+    const encoded = (response.headers.get('Content-Encoding') || 'identity') !== 'identity';
+    const total = encoded ? 0 : Number(response.headers.get('Content-Length')) || 0;
     if (!response.body || !response.body.getReader) return new Uint8Array(await response.arrayBuffer());
     const reader = response.body.getReader();
     const chunks = [];
@@ -204,7 +233,7 @@ export function run(fail) {
         page.messages.push(text);
         console.warn(text);
       },
-      onAbort: (what) => failed(`The game stopped: ${what}`),
+      onAbort: (what) => failed(`The game stopped: ${explain(what)}`),
     };
     const made = await window.createVorhalt(mod);
     if (made) mod = made;
@@ -214,6 +243,7 @@ export function run(fail) {
 
   function start() {
     if (page.state !== 'ready') return;
+    window.focus();
     sound.start();
     overlay.hidden = true;
     page.state = 'running';
@@ -222,7 +252,7 @@ export function run(fail) {
       mod.callMain([]);
     } catch (e) {
       // ASYNCIFY unwinds out of callMain while the loop sleeps.
-      if (!(e && (e === 'unwind' || e.name === 'ExitStatus'))) failed(`The game stopped: ${e}`);
+      if (!(e && (e === 'unwind' || e.name === 'ExitStatus'))) failed(`The game stopped: ${explain(e)}`);
     }
   }
 
@@ -237,9 +267,12 @@ export function run(fail) {
       page.state = 'ready';
       start();
     } catch (e) {
-      failed(`The game could not be loaded: ${e.message || e}`);
+      failed(`The game could not be loaded: ${explain(e)}`);
     }
   }
 
-  load().catch((e) => failed(`The game could not be loaded: ${e.message || e}. Reload the page to try again.`));
+  load().catch((e) => {
+    const why = explain(e);
+    failed(refusedByPolicy(why) ? why : `The game could not be loaded: ${why} Reload the page to try again.`);
+  });
 }

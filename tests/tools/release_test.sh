@@ -71,7 +71,8 @@ EOF
     local port
     for port in windows:VORHALT_WIN_BUILD_DIR:win64 web:VORHALT_WEB_BUILD_DIR:web; do
         IFS=: read -r name dir_var suffix <<<"$port"
-        cat >"$dir/tools/test_$name.sh" <<EOF
+        mkdir -p "$dir/tools/$name"
+        cat >"$dir/tools/$name/test_$name.sh" <<EOF
 #!/usr/bin/env bash
 set -euo pipefail
 echo $name >>"\$STAND_IN_CALLS"
@@ -80,7 +81,7 @@ mkdir -p "\$$dir_var"
 echo "$name zip" >"\$$dir_var/vorhalt-\${STAND_IN_ZIP_VERSION:-2.1.0}-$suffix.zip"
 EOF
     done
-    chmod +x "$dir"/tools/*.sh
+    chmod +x "$dir"/tools/*.sh "$dir"/tools/*/test_*.sh
     git -C "$dir" init -q
     commit_all "$dir"
 }

@@ -39,6 +39,14 @@ function session() {
     await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
     return dir;
   };
+  // Another server of the site, as a careless or strict host would serve it
+  // (serve.js's options); closed at the end.
+  const servers = [];
+  s.serveWith = async (options) => {
+    const server = await serve(siteDir, options);
+    servers.push(server);
+    return server;
+  };
   before(async () => {
     s.server = await serve(siteDir);
     s.url = s.server.url;
@@ -47,6 +55,7 @@ function session() {
   after(async () => {
     if (s.browser) await s.browser.close();
     if (s.server) await s.server.close();
+    for (const server of servers) await server.close();
     for (const d of s.dirs) fs.rmSync(d, { recursive: true, force: true });
   });
   return s;
@@ -183,6 +192,50 @@ async function waitForFiles(dir, test, timeoutMs = 10000) {
   }
 }
 
+// The texts of paragraphs a player sees without scrolling.
+function shownTexts(page) {
+  return page.evaluate(() => [...document.querySelectorAll('p')].filter((e) => {
+    if (!e.checkVisibility({ checkOpacity: true, checkVisibilityCSS: true })) return false;
+    const r = e.getBoundingClientRect();
+    return r.height > 0 && r.bottom > 0 && r.top < window.innerHeight;
+  }).map((e) => e.textContent.replace(/\s+/g, ' ').trim()));
+}
+
+// The network as slow as `kbPerSecond` for `page`.
+async function throttle(page, kbPerSecond) {
+  const cdp = await page.createCDPSession();
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions', {
+    offline: false, latency: 20, downloadThroughput: kbPerSecond * 1024, uploadThroughput: -1,
+  });
+  return cdp;
+}
+
+// Records in window.polled the scancodes the page hands the game at each
+// poll; with hide, the game itself then sees none of them.
+async function recordPolls(frame, { hide = true } = {}) {
+  await frame.evaluate((hideKeys) => {
+    const p = window.vorhaltPage;
+    const copy = p.host.copyKeys;
+    window.polled = [];
+    p.host.copyKeys = (ptr) => {
+      copy(ptr);
+      const heap = p.module.HEAPU8;
+      const down = [];
+      for (let i = 0; i < 128; i++) if (heap[ptr + i]) down.push(i);
+      window.polled.push(down);
+      if (hideKeys) heap.fill(0, ptr, ptr + 128);
+    };
+  }, hide);
+}
+
+// The scancodes polled since the last call.
+const takePolled = (frame) => frame.evaluate(() => {
+  const seen = [...new Set(window.polled.flat())].sort((a, b) => a - b);
+  window.polled = [];
+  return seen;
+});
+
 // ---- the Linux build's frames ----
 
 // {palette (768 bytes RGB), frames: [Buffer of indices]} for the screen at
@@ -230,5 +283,5 @@ async function assertTitleAsLinux(page, min) {
 module.exports = {
   session, openGame, quiet, waitFor, hold, startGame, pressIn, sleep, counterOf, canvasSize, isFullScreen,
   statusText, soundPeak, storedState, waitForFiles, nativeFrames, matchNative, assertTitleAsLinux, captureFrame,
-  repoDir,
+  repoDir, shownTexts, throttle, recordPolls, takePolled,
 };
