@@ -8,7 +8,7 @@
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 
-#include "platform/bmp_file.h"
+#include "shots/bmp_file.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds the 64-bit Windows release on Debian 12:
-#     tools/build_windows.sh           -> build-windows/vorhalt-<version>-win64.zip
-#     tools/build_windows.sh --tests   the same, plus the test programs
+#     tools/windows/build_windows.sh           -> build-windows/vorhalt-<version>-win64.zip
+#     tools/windows/build_windows.sh --tests   the same, plus the test programs
 # Installs the MinGW-w64 cross compiler, fetches Allegro 4.4's source from
 # Debian's archive, applies tools/windows/allegro-patches/*.patch, builds it
 # as a static library (cached in ~/.cache/vorhalt-windows, keyed by the
 # patches and the build options), then cross-builds the game with
 # tools/windows/mingw-w64-x86_64.cmake.
 set -euo pipefail
-source "$(dirname "$0")/windows/common.sh"
+source "$(dirname "$0")/common.sh"
 
 with_tests=false
 case "${1:-}" in
@@ -69,7 +69,7 @@ fetch_allegro_source() {
 }
 
 recipe_key() {
-    { cat "$@"; } | sha256sum | cut -c1-16
+    sha256sum | cut -c1-16
 }
 
 # Prints the prefix holding the patched static Allegro for Windows.

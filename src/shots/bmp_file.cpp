@@ -1,5 +1,5 @@
 // The 8-bit BMP layout: the rows copied from a frame, the header and palette.
-#include "platform/bmp_file.h"
+#include "shots/bmp_file.h"
 
 #include <cstdint>
 #include <cstring>

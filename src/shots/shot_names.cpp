@@ -1,5 +1,5 @@
 // Shot names: the first free one in a watched directory, and saving under it.
-#include "platform/shot_names.h"
+#include "shots/shot_names.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The pictures directory lookup: user-dirs.dirs parsing and the XDG base directories.
-#include "platform/pictures_dir.h"
+#include "shots/pictures_dir.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The BMP file of a frame against Allegro's own writer.
 // CTest labels: linux
-#include "platform/bmp_file.h"
+#include "shots/bmp_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The first free shot name in a directory, watched or listed every time.
 // CTest labels: linux
-#include "platform/shot_names.h"
+#include "shots/shot_names.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # The Windows release under Wine: builds the zip and the test programs
-# (tools/build_windows.sh --tests), runs the test programs under Wine on a
+# (tools/windows/build_windows.sh --tests), runs the test programs under Wine on a
 # virtual X server, then runs the released vorhalt.exe end to end three times
 # (without a state.dat, with one it must replace, and in a folder whose name
 # is not ASCII, as many players' own folders are).
 # ./test.sh runs this after the Linux tests. Repeated end-to-end runs:
 #     tools/windows/e2e_loop.sh 50
 set -euo pipefail
-source "$(dirname "$0")/windows/common.sh"
+source "$(dirname "$0")/common.sh"
 
 install_packages wine wine64 xvfb xauth xdotool
-zip=$("$repo_root/tools/build_windows.sh" --tests | tail -n1)
+zip=$("$repo_root/tools/windows/build_windows.sh" --tests | tail -n1)
 
 # A Wine prefix of our own, made once (about 9 s and 700 MB).
 if [ ! -f "$WINEPREFIX/system.reg" ]; then

@@ -1,12 +1,12 @@
 // The browser's screenshot writer: no thread and no directory; each shot is
 // handed to the page whole, at once, as the file the desktop would write.
-#include "platform/shot_writer.h"
+#include "shots/shot_writer.h"
 
 #include <cstdio>
 #include <vector>
 
-#include "platform/bmp_file.h"
-#include "platform/shot_names.h"
+#include "shots/bmp_file.h"
+#include "shots/shot_names.h"
 #include "platform/web/host.h"
 
 namespace {

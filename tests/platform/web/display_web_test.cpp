@@ -1,5 +1,6 @@
 // The browser's display: modes through the page, each frame handed over
 // whole with its pass counter, the timer's ticks replayed at every present.
+// CTest labels: web
 #include "platform/display.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 // executable, so the test copies this program into a scratch directory and
 // runs the copy, which takes the shots and exits.
 // CTest labels: linux
-#include "platform/shot_writer.h"
+#include "shots/shot_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -19,6 +19,7 @@
 
 #include <allegro.h>
 
+#include "app/game_pieces.h"
 #include "app/main_loop.h"
 #include "app/saved_state.h"
 #include "platform/display.h"
@@ -79,14 +80,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "web_frames: no display: %s\n", allegro_error);
         return 1;
     }
-    initMatrixStack();
-    buildGlowTable();
-    buildModels();
-    buildHorizon();
+    PALETTE pal;
+    buildGamePieces(pal);
     gDrawTarget = create_bitmap(width, height);
 
-    PALETTE pal;
-    buildPalette(pal);
     unsigned char rgb[768];
     for (int i = 0; i < 256; i++) {
         const int c[3] = {pal[i].r, pal[i].g, pal[i].b};
@@ -109,7 +106,6 @@ int main(int argc, char** argv) {
             return 1;
     }
     destroy_bitmap(gDrawTarget);
-    freeHorizon();
-    freeModels();
+    freeGamePieces();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "app/game_pieces.h"
 #include "app/main_loop.h"
 #include "platform/display.h"
 #include "platform/palette.h"
@@ -45,12 +46,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     install_keyboard();
-    initMatrixStack();
-    buildGlowTable();
-    buildModels();
-    buildHorizon();
     PALETTE palette;
-    buildPalette(palette);
+    buildGamePieces(palette);
     Screen* screen = flightAtACorner();
     for (int width : {640, 1024}) {
         const int height = width * 3 / 4;

@@ -1,13 +1,14 @@
 // The browser's screenshots: each is the desktop's BMP file, handed to the
 // page at once under the next shot name; one the page refuses keeps it.
-#include "platform/shot_writer.h"
+// CTest labels: web
+#include "shots/shot_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/bmp_file.h"
+#include "shots/bmp_file.h"
 #include "platform/web/recording_host.h"
 #include "support/shot_fixtures.h"
 

@@ -1,5 +1,6 @@
 // The browser's state keeper: state.dat follows every change of its five
 // bytes while the game runs, and is not written again when none changed.
+// CTest labels: web
 #include "app/state_keeper.h"
 
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds the browser release on Debian 12:
-#     tools/build_web.sh           -> build-web/site/ and build-web/vorhalt-<version>-web.zip
-#     tools/build_web.sh --tests   the same, plus the test programs (build-web/cmake/web_*_tests.js)
+#     tools/web/build_web.sh           -> build-web/site/ and build-web/vorhalt-<version>-web.zip
+#     tools/web/build_web.sh --tests   the same, plus the test programs (build-web/cmake/web_*_tests.js)
 # Installs Debian's Emscripten (nothing else is downloaded: no ports), builds
 # the game with CMake through emcmake into build-web/cmake/, and puts the page
 # (web/), the game's vorhalt.js and vorhalt.wasm, the sounds and LICENSE into
 # the site, which works from any sub-path of any static web server. The last
 # line printed is the zip's path.
 set -euo pipefail
-repo=$(cd "$(dirname "$0")/.." && pwd)
+repo=$(cd "$(dirname "$0")/../.." && pwd)
 out=${VORHALT_WEB_BUILD_DIR:-$repo/build-web}
 
 with_tests=false
@@ -36,7 +36,7 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 emcmake cmake -S "$repo" -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release -DVORHALT_TESTS=$tests \
     "${launcher[@]}" >/dev/null
 targets=(vorhalt)
-$with_tests && targets+=(web_render_tests web_world_tests web_screens_tests web_app_tests web_platform_tests)
+$with_tests && targets=(all)
 cmake --build "$out/cmake" -j "$(nproc)" --target "${targets[@]}"
 
 # The release's version is the Debian package's, without the Debian revision.

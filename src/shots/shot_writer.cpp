@@ -1,5 +1,5 @@
 // The desktop's screenshot writer: the queue of copied frames and the thread that saves them.
-#include "platform/shot_writer.h"
+#include "shots/shot_writer.h"
 
 #include <condition_variable>
 #include <cstdio>
@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/bmp_file.h"
-#include "platform/pictures_dir.h"
-#include "platform/shot_names.h"
+#include "shots/bmp_file.h"
+#include "shots/pictures_dir.h"
+#include "shots/shot_names.h"
 #include "platform/system.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Shots taken through the desktop's writer: where they go, what a failure
 // prints, and a recording faster than the disk.
 // CTest labels: linux
-#include "platform/shot_writer.h"
+#include "shots/shot_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/bmp_file.h"
+#include "shots/bmp_file.h"
 #include "support/game_process.h"
 #include "support/shot_fixtures.h"
 

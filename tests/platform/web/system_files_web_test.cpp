@@ -1,6 +1,7 @@
 // The browser's storage keeps a directory as its last sync left it, so a
 // replaced file is stored only once the directory holding the rename is
 // synced: here a storage that records what each sync would store.
+// CTest labels: web
 #include "platform/system.h"
 
 #include <gtest/gtest.h>

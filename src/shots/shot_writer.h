@@ -1,7 +1,7 @@
 // Numbered BMP screenshots, written by a background writer so that holding
 // F1/F12 records every drawn frame without slowing the game. shot_writer.cpp
-// is the desktop's (a thread and a bounded queue); a build without threads
-// picks its own version of this file's functions.
+// is the desktop's (a thread and a bounded queue); the browser's is
+// platform/web/shot_writer_web.cpp.
 #pragma once
 #include <allegro.h>
 

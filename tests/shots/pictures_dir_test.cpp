@@ -1,6 +1,6 @@
 // Where an installed game's shots go, from HOME, the XDG variables and user-dirs.dirs.
 // CTest labels: linux
-#include "platform/pictures_dir.h"
+#include "shots/pictures_dir.h"
 
 #include <gtest/gtest.h>
 
