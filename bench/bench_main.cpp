@@ -1,6 +1,6 @@
 // The one entry point of vorhalt_bench; every bench/*.cpp only registers its
 // benchmarks (and opens a window itself when it needs SCREEN_W/SCREEN_H, with
-// openBenchWindow from bench_setup.h). Prints the glow/fastline cost ratio when both ran.
+// openTestWindow from support/allegro_env.h). Prints the glow/fastline cost ratio when both ran.
 #include <cstdio>
 #include <map>
 #include <string>

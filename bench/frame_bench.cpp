@@ -120,7 +120,7 @@ __attribute__((noinline)) void renderFrame(Screen* screen, BITMAP* back, BITMAP*
 
 void frameBench(benchmark::State& state, const Scene* scene, int width) {
     const int height = width * 3 / 4;
-    if (!openBenchWindow(width, height)) {
+    if (!openTestWindow(width, height)) {
         state.SkipWithError("no display (run under xvfb-run)");
         return;
     }

@@ -54,7 +54,7 @@ void presentBench(benchmark::State& state, bool full) {
     const int scene = static_cast<int>(state.range(0));
     const int width = static_cast<int>(state.range(1));
     const int height = width * 3 / 4;
-    if (!openBenchWindow(width, height) || !setDisplayMode(width, height, false) || gFrontPage) {
+    if (!openTestWindow(width, height) || !setDisplayMode(width, height, false) || gFrontPage) {
         state.SkipWithError("no window with a memory back page (run under xvfb-run)");
         return;
     }

@@ -63,7 +63,7 @@ const std::vector<Line>& lineSet() {
 }
 
 bool haveScreen(benchmark::State& state) {
-    if (openBenchWindow(Width, Height))
+    if (openTestWindow(Width, Height))
         return true;
     state.SkipWithError("needs a 640x480 window: run with DISPLAY set (xvfb-run)");
     return false;

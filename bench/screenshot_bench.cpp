@@ -6,15 +6,15 @@
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 
-#include "bench_setup.h"
-#include "platform/bmp_file.h"
+#include "shots/bmp_file.h"
+#include "support/allegro_env.h"
 
 namespace {
 
 void BM_ScreenshotCopy(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = width * 3 / 4;
-    BITMAP* frame = startBenchBitmaps() ? create_bitmap_ex(8, width, height) : nullptr;
+    BITMAP* frame = startAllegroWithoutDisplay() ? create_bitmap_ex(8, width, height) : nullptr;
     if (!frame) {
         state.SkipWithError("no bitmap");
         return;

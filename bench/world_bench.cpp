@@ -25,7 +25,7 @@ void BM_DrawCity(benchmark::State& state) {
     int city = static_cast<int>(state.range(0));
     int width = static_cast<int>(state.range(1));
     int height = width * 3 / 4;
-    if (!openBenchWindow(width, height)) {
+    if (!openTestWindow(width, height)) {
         state.SkipWithError("no display (run under xvfb-run)");
         return;
     }

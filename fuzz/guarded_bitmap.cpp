@@ -7,6 +7,8 @@
 #include <csignal>
 #include <map>
 
+#include "support/allegro_env.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define VORHALT_ASAN 1
 #elif defined(__has_feature)
@@ -171,20 +173,6 @@ class KeepSignalHandlers {
 } // namespace
 
 bool openFuzzWindow(int width, int height) {
-    static bool started = false;
-    static int openW = 0, openH = 0;
     KeepSignalHandlers keep;
-    if (!started) {
-        if (allegro_init() != 0)
-            return false;
-        started = true;
-    }
-    if (openW == width && openH == height)
-        return true;
-    set_color_depth(8);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, width, height, 0, 0) != 0)
-        return false;
-    openW = width;
-    openH = height;
-    return true;
+    return openTestWindow(width, height);
 }

@@ -20,7 +20,7 @@ bool guardsIntact(BITMAP* bitmap);
 void clearGuardedBitmap(BITMAP* bitmap);
 void destroyGuardedBitmap(BITMAP* bitmap);
 
-// Starts Allegro (once) and opens an 8-bit window of the given size, so that
-// SCREEN_W and SCREEN_H are what the game's own mode would give. False
-// without an X display.
+// The tests' window (openTestWindow: SCREEN_W and SCREEN_H as the game's own
+// mode would give them), opened without losing the fatal-signal handlers the
+// sanitizers and libFuzzer put in. False without an X display.
 bool openFuzzWindow(int width, int height);

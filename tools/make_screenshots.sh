@@ -112,7 +112,7 @@ outcome=("${launch[@]:i:25}")
 # Lose the rest: weak launches fall short. Each round first looks whether
 # the game is over, since Space there would close the game-over screen.
 over=
-for round in $(seq 40); do
+for _ in $(seq 40); do
     session_shot "$session_dir/check.bmp"
     if is_game_over "$session_dir/check.bmp"; then
         over=1

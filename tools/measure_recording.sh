@@ -81,8 +81,8 @@ run() { # run MODE
     sleep 1.5 # start-up and the first title frames
     off="0 0 0 0"
     on="0 0 0 0"
-    local r w
-    for r in $(seq "$rounds"); do
+    local w
+    for _ in $(seq "$rounds"); do
         w=$(window "$window_s")
         off=$(add "$off" "${w%|*}" "${w#*|}")
         session_keydown F12

@@ -3,14 +3,14 @@
 // player something and end. Pointers are into the module's memory, which may
 // grow between calls: every call views it afresh.
 import { createFrameConverter, paletteTable } from './frames.js';
-
-// The Enter the page presses for the game when full screen ends without the
-// game asking: held for this many polls so the game sees a press.
-const EnterPolls = 3;
+import { PressPolls } from './keys.js';
 
 // `record` is the page's record for tests and measuring scripts (frames,
 // frameCounter, presentMs, onPresent, messages); heap() the module's bytes.
-export function createHost({ canvas, stage, keys, sound, shots, record, heap, say, running, ended }) {
+// `beforePoll` and `afterPoll` run around each poll of the keys (gamepads
+// are read before it, the touch buttons show their presses after it).
+export function createHost({ canvas, stage, keys, beforePoll, afterPoll, sound, shots, record, heap, say, running,
+  ended }) {
   const ctx = canvas.getContext('2d', { alpha: false });
   const lut = new Uint32Array(256);
   const converter = createFrameConverter();
@@ -58,7 +58,7 @@ export function createHost({ canvas, stage, keys, sound, shots, record, heap, sa
     }
     // The browser left full screen by itself (Escape): the game's own Enter
     // takes it to its window.
-    if (gameFullScreen && running()) keys.pressFor('Enter', EnterPolls);
+    if (gameFullScreen && running()) keys.pressAnew('Enter', PressPolls);
   });
 
   return {
@@ -71,7 +71,7 @@ export function createHost({ canvas, stage, keys, sound, shots, record, heap, sa
         stage.requestFullscreen({ navigationUI: 'hide' }).catch(() => {
           // Refused (no recent key press, or not allowed here): the game
           // goes back to its window the way the player would take it.
-          if (gameFullScreen) keys.pressFor('Enter', EnterPolls);
+          if (gameFullScreen) keys.pressAnew('Enter', PressPolls);
           say('The browser did not allow full screen.');
         });
       } else if (!gameFullScreen) {
@@ -97,7 +97,9 @@ export function createHost({ canvas, stage, keys, sound, shots, record, heap, sa
     },
 
     copyKeys(ptr) {
+      if (beforePoll) beforePoll();
       keys.poll(heap().subarray(ptr, ptr + 128));
+      if (afterPoll) afterPoll();
       if (shotKeysUp()) shots.flush();
     },
 

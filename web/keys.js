@@ -13,7 +13,7 @@ export function createKeys(codes = {}) {
   // A key pressed and released between two polls still reads as down for
   // one poll, so a quick tap is never lost.
   const latched = new Uint8Array(Slots);
-  const pressedFor = new Uint8Array(Slots); // polls left of a press made by the page
+  const forced = new Array(Slots).fill(null); // what the next polls read, set by the page
   const code = (name) => (Object.prototype.hasOwnProperty.call(table, name) ? table[name] : undefined);
 
   const keys = {
@@ -44,15 +44,16 @@ export function createKeys(codes = {}) {
       held[sc] = 0;
       return true;
     },
-    // A press the page makes for the game, down for exactly `polls` polls
-    // whatever the player holds.
-    pressFor(name, polls) {
+    // A press the page makes for the game whatever the player holds: up
+    // for one poll, so that the game sees a new press even while the
+    // player's own key is still down, then down for `polls` polls.
+    pressAnew(name, polls) {
       const sc = code(name);
-      if (sc !== undefined) pressedFor[sc] = polls;
+      if (sc !== undefined) forced[sc] = [0].concat(new Array(polls).fill(1));
     },
     isDown(name) {
       const sc = code(name);
-      return sc !== undefined && !!(held[sc] || latched[sc] || pressedFor[sc]);
+      return sc !== undefined && !!(held[sc] || latched[sc] || (forced[sc] && forced[sc].includes(1)));
     },
     releaseAll() {
       held.fill(0);
@@ -61,9 +62,9 @@ export function createKeys(codes = {}) {
     // Fills `out` (128 bytes) for one poll of the game.
     poll(out) {
       for (let i = 0; i < Slots; i++) {
-        out[i] = held[i] | latched[i] | (pressedFor[i] ? 1 : 0);
+        out[i] = forced[i] ? forced[i].shift() : held[i] | latched[i];
         latched[i] = 0;
-        if (pressedFor[i]) pressedFor[i]--;
+        if (forced[i] && forced[i].length === 0) forced[i] = null;
       }
     },
   };
@@ -71,7 +72,43 @@ export function createKeys(codes = {}) {
   return keys;
 }
 
-// The name of the game key a keyboard event is for.
+// Polls a press the page makes for the game lasts (pressAnew): enough for the
+// game to see one press.
+export const PressPolls = 3;
+
+// Presses shared by the page's own controls (touch buttons, gamepads): a key
+// several of them hold stays down until the last lets go. They press only
+// while `live()` (the game runs).
+export function createHolds(keys, live) {
+  const count = new Map();
+  return {
+    // false when the game did not take the press.
+    hold(name) {
+      if (!live() || !keys.press(name)) return false;
+      count.set(name, (count.get(name) || 0) + 1);
+      return true;
+    },
+    letGo(name) {
+      const n = count.get(name) || 0;
+      if (n > 1) count.set(name, n - 1);
+      else if (n === 1) {
+        count.delete(name);
+        keys.release(name);
+      }
+    },
+    // Down for a few polls: a press the browser allows only as a finger
+    // lifts (full screen).
+    tap(name) {
+      if (live()) keys.pressAnew(name, PressPolls);
+    },
+  };
+}
+
+// The name of the game key a keyboard event is for. Letters go by the
+// key's label, so that K is the key marked K on any layout; the other keys
+// the game reads (arrows, Space, Enter, Escape, F-keys) are the same keys
+// everywhere and go by position.
 export function keyName(event) {
+  if (/^Key[A-Z]$/.test(event.code) && /^[a-z]$/i.test(event.key || '')) return `Key${event.key.toUpperCase()}`;
   return event.code;
 }

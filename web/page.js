@@ -2,14 +2,20 @@
 // and clicks, loading the module and its sounds, starting the game and
 // starting it again. Started by boot.js once the browser can run it.
 import { createHost } from './host.js';
-import { createKeys, keyName } from './keys.js';
-import { createShots, download } from './shots.js';
+import { attachGamepads } from './gamepad.js';
+import { createHolds, createKeys, keyName } from './keys.js';
+import { keepOffline } from './offline.js';
+import { createDownloads, createShots, startDownload } from './shots.js';
 import { createSound } from './sound.js';
+import { attachTouch } from './touch.js';
 
-// `fail(text)` shows a failure in place of the game (boot.js).
-export function run(fail) {
+// From boot.js: fail(text) shows a failure in place of the game;
+// browserShortcut(event) tells the keys the browser keeps for itself.
+export function run({ fail, browserShortcut }) {
   const canvas = document.getElementById('screen');
   const stage = document.getElementById('stage');
+  // Full screen takes the picture with the touch controls around it.
+  const play = document.getElementById('play');
   const overlay = document.getElementById('overlay');
   const statusLine = document.getElementById('status');
   const progressBar = document.getElementById('progress');
@@ -39,7 +45,9 @@ export function run(fail) {
   };
   window.vorhaltPage = page;
 
+  // The first failure is the one that says what went wrong.
   function failed(text) {
+    if (page.state === 'failed') return;
     page.state = 'failed';
     fail(text);
   }
@@ -50,6 +58,7 @@ export function run(fail) {
   }
 
   function setProgress(text, fraction) {
+    if (page.state === 'failed') return; // a download still going must not hide why
     statusLine.textContent = text;
     if (fraction === null) progressBar.removeAttribute('value');
     else progressBar.value = fraction;
@@ -58,18 +67,20 @@ export function run(fail) {
   let mod = null; // the module's object once created
   const swallowed = new Set(); // keys whose press started the game
 
-  const shots = createShots({
-    download(name, blob) {
-      download(name, blob);
-      page.downloads.push(name);
-    },
-    say,
+  const downloads = createDownloads((name, blob) => {
+    startDownload(name, blob);
+    page.downloads.push(name);
   });
+  const shots = createShots({ download: downloads.download, say });
+  page.pendingDownloads = () => downloads.pending();
 
+  const beforePollHooks = [], afterPollHooks = []; // run before and after each poll of the keys
   const host = createHost({
     canvas,
-    stage,
+    stage: play,
     keys,
+    beforePoll: () => beforePollHooks.forEach((f) => f()),
+    afterPoll: () => afterPollHooks.forEach((f) => f()),
     sound,
     shots,
     record: page,
@@ -82,21 +93,63 @@ export function run(fail) {
       overlay.hidden = false;
       overlay.classList.remove('failed');
       progressBar.hidden = true;
-      statusLine.textContent = 'The game has ended. Your highest city is saved in this browser.';
+      // Without storage the notice has said that nothing is kept.
+      statusLine.textContent = mod && mod.storageKept === false
+        ? 'The game has ended.'
+        : 'The game has ended. Your highest city is saved in this browser.';
       againButton.hidden = false;
       againButton.focus();
     },
   });
   page.host = host; // for measuring scripts that call it directly
 
+  // ---- the start prompt, touch controls and gamepads ----
+
+  const seen = { touch: false, gamepads: 0 };
+  function showPrompt() {
+    if (page.state !== 'ready') return;
+    statusLine.textContent = seen.gamepads > 0
+      // A gamepad's buttons do not let the browser play sound.
+      ? 'Tap, click or press a key to start: the browser plays sound only after one of these, not after a gamepad button'
+      : seen.touch ? 'Tap to start' : 'Click or press a key to start';
+  }
+  const holds = createHolds(keys, () => page.state === 'running');
+  attachTouch({
+    play,
+    stage,
+    controls: document.getElementById('touch'),
+    holds,
+    isReady: () => page.state === 'ready',
+    isRunning: () => page.state === 'running',
+    afterPoll: (f) => afterPollHooks.push(f),
+    start: () => start(),
+    onTouch: () => {
+      seen.touch = true;
+      showPrompt();
+    },
+    record: page,
+  });
+  attachGamepads({
+    holds,
+    beforePoll: (f) => beforePollHooks.push(f),
+    onCount: (n) => {
+      seen.gamepads = n;
+      showPrompt();
+    },
+  });
+
   // ---- the player's keys and clicks ----
 
   function onKeyDown(e) {
     const name = keyName(e);
     const game = keys.has(name);
+    if (page.state === 'loading') {
+      // Not yet the game's, but not the page's either (as in boot.js).
+      if (!browserShortcut(e)) e.preventDefault();
+      return;
+    }
     if (page.state === 'ready') {
-      // The browser's own shortcuts (reload, full screen, tabs) stay its own.
-      if (!game && (e.ctrlKey || e.metaKey || e.altKey || /^(F\d+|Tab)$/.test(e.code))) return;
+      if (!game && browserShortcut(e)) return;
       e.preventDefault();
       swallowed.add(name);
       start();
@@ -104,6 +157,7 @@ export function run(fail) {
     }
     if (!game || page.state !== 'running') return;
     e.preventDefault();
+    sound.start();
     if (swallowed.has(name)) return;
     keys.press(name);
   }
@@ -125,11 +179,11 @@ export function run(fail) {
   document.addEventListener('visibilitychange', () => {
     if (document.hidden) keys.releaseAll();
   });
-  window.addEventListener('mousedown', (e) => {
-    if (page.state === 'ready') {
-      e.preventDefault();
-      start();
-    }
+  // The click is left to the browser: in another site's frame it is what
+  // gives this page the keys.
+  window.addEventListener('mousedown', () => {
+    if (page.state === 'ready') start();
+    else if (page.state === 'running') sound.start();
   }, true);
   againButton.addEventListener('click', (e) => {
     e.stopPropagation();
@@ -138,10 +192,28 @@ export function run(fail) {
 
   // ---- loading ----
 
+  const refusedByPolicy = (text) => /Content.Security.Policy|wasm-eval|unsafe-eval/i.test(text);
+
+  // A failure as the player reads it, ending in one full stop: without the
+  // module's hint for its developers, and saying what a site that refuses
+  // WebAssembly must allow.
+  function explain(error) {
+    const text = String((error && error.message) || error)
+      .replace(/[.\s]*Build with -s ASSERTIONS=1 for more info\.?/, '')
+      .trim();
+    if (refusedByPolicy(text)) {
+      return 'This site\'s Content-Security-Policy does not allow WebAssembly, which the game is made of: ' +
+        'the site must allow \'wasm-unsafe-eval\' in its script-src.';
+    }
+    return /[.!?]$/.test(text) ? text : `${text}.`;
+  }
+
   async function fetchWithProgress(url, onBytes) {
     const response = await fetch(url);
     if (!response.ok) throw new Error(`${url}: ${response.status} ${response.statusText}`);
-    const total = Number(response.headers.get('Content-Length')) || 0;
+    // A compressed download's length is not the length of what it holds.
+    const encoded = (response.headers.get('Content-Encoding') || 'identity') !== 'identity';
+    const total = encoded ? 0 : Number(response.headers.get('Content-Length')) || 0;
     if (!response.body || !response.body.getReader) return new Uint8Array(await response.arrayBuffer());
     const reader = response.body.getReader();
     const chunks = [];
@@ -176,6 +248,7 @@ export function run(fail) {
 
   async function load() {
     setProgress('Loading the game...', 0);
+    keepOffline(() => page.state === 'loading' || page.state === 'ready');
     const [binary] = await Promise.all([
       fetchWithProgress('vorhalt.wasm', (got, total) => {
         const kb = Math.round(got / 1024);
@@ -190,7 +263,7 @@ export function run(fail) {
     page.state = 'ready';
     page.readyAt = performance.now();
     progressBar.hidden = true;
-    statusLine.textContent = 'Click or press a key to start';
+    showPrompt();
   }
 
   async function createModule() {
@@ -204,7 +277,7 @@ export function run(fail) {
         page.messages.push(text);
         console.warn(text);
       },
-      onAbort: (what) => failed(`The game stopped: ${what}`),
+      onAbort: (what) => failed(`The game stopped: ${explain(what)}`),
     };
     const made = await window.createVorhalt(mod);
     if (made) mod = made;
@@ -214,6 +287,7 @@ export function run(fail) {
 
   function start() {
     if (page.state !== 'ready') return;
+    window.focus();
     sound.start();
     overlay.hidden = true;
     page.state = 'running';
@@ -222,7 +296,7 @@ export function run(fail) {
       mod.callMain([]);
     } catch (e) {
       // ASYNCIFY unwinds out of callMain while the loop sleeps.
-      if (!(e && (e === 'unwind' || e.name === 'ExitStatus'))) failed(`The game stopped: ${e}`);
+      if (!(e && (e === 'unwind' || e.name === 'ExitStatus'))) failed(`The game stopped: ${explain(e)}`);
     }
   }
 
@@ -237,9 +311,12 @@ export function run(fail) {
       page.state = 'ready';
       start();
     } catch (e) {
-      failed(`The game could not be loaded: ${e.message || e}`);
+      failed(`The game could not be loaded: ${explain(e)}`);
     }
   }
 
-  load().catch((e) => failed(`The game could not be loaded: ${e.message || e}. Reload the page to try again.`));
+  load().catch((e) => {
+    const why = explain(e);
+    failed(refusedByPolicy(why) ? why : `The game could not be loaded: ${why} Reload the page to try again.`);
+  });
 }

@@ -46,10 +46,20 @@ export function batchName(files) {
   return `${stem(files[0])}-${stem(files[files.length - 1])}.zip`;
 }
 
+// Said with the first shot: the page cannot see a download the browser or
+// the site refuses.
+export const WhereShotsGo = 'Screenshots arrive as downloads (shotNNNN.bmp) in your browser\'s download folder; ' +
+  'the browser or the site showing the game may block them.';
+
 // The collector whose holds reach the player through download(name, blob),
-// telling them with say(text) what did not fit.
+// telling them with say(text) where they go and what did not fit.
 export function createShots({ download, say, bound = ShotMemoryBound }) {
+  let told = false;
   return createShotCollector((files, lost) => {
+    if (!told && files.length > 0) {
+      told = true;
+      say(WhereShotsGo);
+    }
     if (files.length > ZipAbove) {
       download(batchName(files), new Blob(zipParts(files), { type: 'application/zip' }));
     } else {
@@ -62,8 +72,43 @@ export function createShots({ download, say, bound = ShotMemoryBound }) {
   }, bound);
 }
 
+// Chromium drops downloads started less than about 100 ms after the one
+// before (quick F12 taps lost a quarter of their shots): one at a time, this
+// far apart.
+export const DownloadGapMs = 200;
+
+// download(name, blob) hands files to start(name, blob) in order, at most
+// one per `gapMs`.
+export function createDownloads(start, gapMs = DownloadGapMs, clock = () => Date.now()) {
+  const queue = [];
+  let last = -Infinity;
+  let timer = null;
+  function pump() {
+    timer = null;
+    while (queue.length) {
+      const wait = last + gapMs - clock();
+      if (wait > 0) {
+        timer = setTimeout(pump, wait);
+        return;
+      }
+      const [name, blob] = queue.shift();
+      last = clock();
+      start(name, blob);
+    }
+  }
+  return {
+    download(name, blob) {
+      queue.push([name, blob]);
+      if (!timer) pump();
+    },
+    pending() {
+      return queue.length;
+    },
+  };
+}
+
 // Hands a file to the browser as a download.
-export function download(name, blob) {
+export function startDownload(name, blob) {
   const url = URL.createObjectURL(blob);
   const a = document.createElement('a');
   a.href = url;

@@ -28,7 +28,9 @@ export function createSound() {
       }));
     },
 
-    // Called from the player's click or key, which allows sound.
+    // Called from the player's clicks and keys, which allow sound: the
+    // first makes the context, later ones resume it where the browser
+    // suspended it (phones do for a call or a tab in the background).
     start() {
       if (!audio) {
         const Context = window.AudioContext || window.webkitAudioContext;
@@ -39,6 +41,13 @@ export function createSound() {
           sound.analyser.fftSize = 2048;
           master.connect(sound.analyser).connect(audio.destination);
           sound.context = audio;
+          // Back as soon as the browser lets it, without waiting for a key.
+          audio.addEventListener('statechange', () => {
+            if (audio.state === 'suspended' && !document.hidden) audio.resume().catch(() => {});
+          });
+          document.addEventListener('visibilitychange', () => {
+            if (!document.hidden && audio.state !== 'running') audio.resume().catch(() => {});
+          });
         }
       }
       if (audio && audio.state !== 'running') audio.resume().catch(() => {});

@@ -5,20 +5,17 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "app/game_pieces.h"
 #include "app/run_stats.h"
 #include "app/saved_state.h"
 #include "app/screen_stack.h"
 #include "app/state_keeper.h"
 #include "platform/display.h"
-#include "platform/palette.h"
-#include "platform/shot_writer.h"
+#include "shots/shot_writer.h"
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "render/glow_line.h"
-#include "render/matrix_stack.h"
 #include "screens/title_screen.h"
-#include "world/ground.h"
-#include "world/models.h"
 #include "world/random.h"
 
 std::atomic<int32_t> gTickCount{0};
@@ -164,8 +161,7 @@ bool runLoop(LoopState& s) {
 void shutDown(LoopState& s, bool stackEmptied) {
     if (!stackEmptied)
         destroyAllScreens(); // no leave: the program is going away
-    freeHorizon();
-    freeModels();
+    freeGamePieces();
     releaseSounds();
     destroyPages();
     saveState(s.fullScreen, s.highRes);
@@ -203,14 +199,10 @@ int runGame(const GameBuild& build) {
     gRunning = &s;
     installQuitSignals(&gQuitRequested);
     applyDisplayMode(s);
-    initMatrixStack();
     initSounds();
-    buildGlowTable();
-    buildModels();
-    buildHorizon();
+    buildGamePieces(s.palette);
     set_close_button_callback(onCloseButton);
     install_int_ex(onTimerTick, BPS_TO_TIMER(200));
-    buildPalette(s.palette);
     set_palette(s.palette);
 
     gFrameCounter = 0;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "app/main_loop.h"
-#include "platform/shot_writer.h"
+#include "shots/shot_writer.h"
 #include "platform/system.h"
 
 namespace {

@@ -5,8 +5,8 @@
 // relative or absolute names in UTF-8 (on Windows they reach the system as
 // wide characters, so any folder name works); nothing here keeps state
 // between calls except the signal handlers. Failures leave errno set, on
-// Windows too (translated from the system's own error). system.cpp is the POSIX version,
-// system_win32.cpp the Windows one (CMake builds one of them); both read and write every byte as it
+// Windows too (translated from the system's own error). system_posix.cpp is the POSIX version
+// (Linux and the browser), system_win32.cpp the Windows one; both read and write every byte as it
 // is, never in a text mode.
 #pragma once
 #include <atomic>

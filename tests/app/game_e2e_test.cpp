@@ -13,13 +13,9 @@
 #include <vector>
 
 #include "support/game_process.h"
+#include "support/shot_reader.h"
 
 namespace {
-
-uint32_t le32(const std::string& d, size_t at) {
-    return uint8_t(d[at]) | uint8_t(d[at + 1]) << 8 | uint8_t(d[at + 2]) << 16 |
-           uint32_t(uint8_t(d[at + 3])) << 24;
-}
 
 // A working directory with the repository's sound effects, as run.sh gives.
 class GameRunTest : public ::testing::Test {
@@ -85,30 +81,12 @@ TEST_F(GameRunTest, ScreenshotThenEscapeSavesStateAndExitsCleanly) {
         unlink((std::string(VORHALT_BINARY_DIR) + "/" + s).c_str());
     ASSERT_FALSE(newShots.empty()) << "F12 saved no screenshot";
 
-    ASSERT_GE(shot.size(), 1078u + 640 * 480);
-    EXPECT_EQ(shot.substr(0, 2), "BM");
-    EXPECT_EQ(le32(shot, 18), 640u);
-    EXPECT_EQ(le32(shot, 22), 480u);
-    EXPECT_EQ(uint8_t(shot[28]), 8) << "bits per pixel";
-    // Palette entries are blue, green, red, 0 with 6-bit values widened.
-    auto entry = [&](int index, int c) { return int(uint8_t(shot[54 + 4 * index + c])); };
-    for (int i = 0; i < 64; i += 21) {
-        int v = (i << 2) | (i >> 4);
-        SCOPED_TRACE(i);
-        EXPECT_EQ(entry(i, 0), v);
-        EXPECT_EQ(entry(i, 1), v);
-        EXPECT_EQ(entry(i, 2), v);
-        EXPECT_EQ(entry(64 + i, 2), v);
-        EXPECT_EQ(entry(64 + i, 0) + entry(64 + i, 1), 0);
-        EXPECT_EQ(entry(128 + i, 1), v);
-        EXPECT_EQ(entry(128 + i, 0) + entry(128 + i, 2), 0);
-        EXPECT_EQ(entry(192 + i, 0), v);
-        EXPECT_EQ(entry(192 + i, 1) + entry(192 + i, 2), 0);
-    }
-    size_t lit = 0;
-    for (size_t i = 1078; i < 1078 + 640 * 480; i++)
-        lit += shot[i] != 0;
-    EXPECT_GT(lit, 100u) << "the screenshot shows nothing the screen drew";
+    ShotPicture picture;
+    ASSERT_EQ(readShot(shot, picture), "");
+    EXPECT_EQ(picture.w, 640);
+    EXPECT_EQ(picture.h, 480);
+    EXPECT_EQ(checkGamePalette(picture), "");
+    EXPECT_GT(picture.litPixels(), 100u) << "the screenshot shows nothing the screen drew";
 
     expectStateRewritten(state);
 }

@@ -14,7 +14,7 @@
 #include "app/screen_stack.h"
 #include "platform/display.h"
 #include "platform/palette.h"
-#include "platform/shot_writer.h"
+#include "shots/shot_writer.h"
 #include "platform/system.h"
 #include "support/allegro_env.h"
 #include "support/temp_files.h"
@@ -209,18 +209,20 @@ TEST_F(PassTest, NewTopIsEnteredAndDrawnBeforeItsFirstUpdate) {
 
 TEST_F(PassTest, SkippedPassUpdatesWithoutDrawingOrScreenshots) {
     setStack({new ScriptedScreen("Title")});
-    std::vector<std::string> before = shotFilesIn(VORHALT_BINARY_DIR);
+    const unsigned long taken = screenshotsTaken();
     key[KEY_F12] = 1;
     s_.skipDraw = true;
     EXPECT_TRUE(runPassWork(s_));
     EXPECT_EQ(gLog, (Log{"update Title"}));
-    finishScreenshots(); // a queued frame would be written now
-    EXPECT_EQ(shotFilesIn(VORHALT_BINARY_DIR), before);
+    EXPECT_EQ(screenshotsTaken(), taken);
 }
 
-// F1 or F12 act as levels: one file for each drawn pass while held.
-TEST_F(PassTest, HeldScreenshotKeySavesOneFilePerDrawnPass) {
+// F1 or F12 act as levels: one shot for each drawn pass while held. Where
+// the shots go is the writer's business: a directory here, the page in the
+// browser.
+TEST_F(PassTest, HeldScreenshotKeySavesOneShotPerDrawnPass) {
     setStack({new ScriptedScreen("Title")});
+    const unsigned long taken = screenshotsTaken();
     std::vector<std::string> before = shotFilesIn(VORHALT_BINARY_DIR);
     key[KEY_F1] = 1;
     EXPECT_TRUE(runPassWork(s_));
@@ -232,7 +234,7 @@ TEST_F(PassTest, HeldScreenshotKeySavesOneFilePerDrawnPass) {
     for (const std::string& name : after)
         if (std::find(before.begin(), before.end(), name) == before.end())
             unlink((std::string(VORHALT_BINARY_DIR) + "/" + name).c_str());
-    EXPECT_EQ(after.size(), before.size() + 2);
+    EXPECT_EQ(screenshotsTaken(), taken + 2);
 }
 
 TEST_F(PassTest, EscapeUnwindsToTheBottomScreenAndOnlyANewPressEnds) {

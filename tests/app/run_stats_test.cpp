@@ -11,7 +11,7 @@
 
 #include "app/main_loop.h"
 #include "app/run_stats.h"
-#include "platform/shot_writer.h"
+#include "shots/shot_writer.h"
 #include "support/game_process.h"
 
 namespace {

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/exit_now.h"
+#include "support/state_dir.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -144,23 +145,16 @@ using Bytes = std::vector<unsigned char>;
 const Bytes OldState = {0x01, 5, 0, 0, 0}; // full screen, city 5
 const Bytes NewState = {0x03, 9, 0, 0, 0}; // what every save below writes
 
-class SavedStateFaultTest : public ::testing::Test {
+class SavedStateFaultTest : public StateDirTest {
   protected:
     void SetUp() override {
-        ASSERT_NE(getcwd(oldDir_, sizeof oldDir_), nullptr);
-        char tmpl[] = "/tmp/vorhalt-faults-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        StateDirTest::SetUp();
         gPlan = Plan();
     }
     void TearDown() override {
         gPlan = Plan();
         setImmutable(false);
-        chmod(dir_.c_str(), 0755);
-        ASSERT_EQ(chdir(oldDir_), 0);
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
+        StateDirTest::TearDown();
     }
 
     // An empty directory but for the old state.dat (killed saves leave
@@ -168,30 +162,7 @@ class SavedStateFaultTest : public ::testing::Test {
     static void writeOld(const Bytes& old = OldState) {
         for (const std::string& name : entries())
             unlink(name.c_str());
-        FILE* f = fopen("state.dat", "wb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(fwrite(old.data(), 1, old.size(), f), old.size());
-        fclose(f);
-    }
-    static Bytes readState() {
-        Bytes bytes;
-        FILE* f = fopen("state.dat", "rb");
-        if (!f)
-            return bytes;
-        int c;
-        while ((c = fgetc(f)) != EOF)
-            bytes.push_back((unsigned char)c);
-        fclose(f);
-        return bytes;
-    }
-    static std::vector<std::string> entries() {
-        std::vector<std::string> names;
-        DIR* d = opendir(".");
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                names.push_back(e->d_name);
-        closedir(d);
-        return names;
+        writeState(old);
     }
     static bool save() {
         gHighestCity = 9;
@@ -227,9 +198,6 @@ class SavedStateFaultTest : public ::testing::Test {
         return status;
     }
     bool setImmutable(bool on) { return ::setImmutable(dir_, on); }
-
-    char oldDir_[4096];
-    std::string dir_;
 };
 
 // Up to the rename a failure keeps the old file and is reported; after it

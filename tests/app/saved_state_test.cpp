@@ -22,58 +22,18 @@
 
 #include "platform/exit_now.h"
 #include "support/game_process.h"
+#include "support/state_dir.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// Each test runs in a fresh temporary working directory.
-class SavedStateTest : public ::testing::Test {
+class SavedStateTest : public StateDirTest {
   protected:
     void SetUp() override {
-        ASSERT_NE(getcwd(oldDir_, sizeof oldDir_), nullptr);
-        char tmpl[] = "/tmp/vorhalt-state-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        StateDirTest::SetUp();
         gHighestCity = 1;
     }
-    void TearDown() override {
-        chmod(dir_.c_str(), 0755);
-        ASSERT_EQ(chdir(oldDir_), 0);
-        std::string cmd = "rm -rf '" + dir_ + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-    }
-    static void writeFile(const Bytes& bytes) {
-        FILE* f = fopen("state.dat", "wb");
-        ASSERT_NE(f, nullptr);
-        if (!bytes.empty()) {
-            ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-        }
-        fclose(f);
-    }
-    static Bytes readFile() {
-        Bytes bytes;
-        FILE* f = fopen("state.dat", "rb");
-        if (!f)
-            return bytes;
-        int c;
-        while ((c = fgetc(f)) != EOF)
-            bytes.push_back((unsigned char)c);
-        fclose(f);
-        return bytes;
-    }
-    static std::vector<std::string> dirEntries(const char* path = ".") {
-        std::vector<std::string> names;
-        DIR* d = opendir(path);
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.')
-                names.push_back(e->d_name);
-        closedir(d);
-        return names;
-    }
-    char oldDir_[4096];
-    std::string dir_;
 };
 
 struct LoadCase {
@@ -112,7 +72,7 @@ TEST_F(SavedStateTest, LoadTakesWhatTheFileCanSupply) {
         SCOPED_TRACE(c.what);
         unlink("state.dat");
         if (c.exists)
-            writeFile(c.bytes);
+            writeState(c.bytes);
         gHighestCity = 1;
         bool fullScreen = false, highRes = false;
         loadState(fullScreen, highRes);
@@ -135,12 +95,12 @@ TEST_F(SavedStateTest, SaveWritesFiveBytesAndNothingElse) {
         {false, false, -2, {0x00, 0xFE, 0xFF, 0xFF, 0xFF}},
         {false, false, INT32_MIN, {0x00, 0, 0, 0, 0x80}},
     };
-    writeFile(Bytes(300, 0xAA)); // a longer old file is replaced, not overwritten in part
+    writeState(Bytes(300, 0xAA)); // a longer old file is replaced, not overwritten in part
     for (const auto& c : cases) {
         gHighestCity = c.city;
         EXPECT_TRUE(saveState(c.fullScreen, c.highRes));
-        EXPECT_EQ(readFile(), c.bytes);
-        EXPECT_EQ(dirEntries(), std::vector<std::string>{"state.dat"}) << "temporary file left";
+        EXPECT_EQ(readState(), c.bytes);
+        EXPECT_EQ(entries(), std::vector<std::string>{"state.dat"}) << "temporary file left";
         bool fullScreen = false, highRes = false;
         gHighestCity = 99;
         loadState(fullScreen, highRes);
@@ -153,7 +113,7 @@ TEST_F(SavedStateTest, SaveWritesFiveBytesAndNothingElse) {
 // A write that fails (here: a file-size limit of 0, which binds root too)
 // leaves the previous file as it was and no temporary file behind.
 TEST_F(SavedStateTest, FailedWriteKeepsTheOldFile) {
-    writeFile({0x01, 5, 0, 0, 0});
+    writeState({0x01, 5, 0, 0, 0});
     rlimit old;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
@@ -165,8 +125,8 @@ TEST_F(SavedStateTest, FailedWriteKeepsTheOldFile) {
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
     signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(saved);
-    EXPECT_EQ(readFile(), (Bytes{0x01, 5, 0, 0, 0}));
-    EXPECT_EQ(dirEntries(), std::vector<std::string>{"state.dat"});
+    EXPECT_EQ(readState(), (Bytes{0x01, 5, 0, 0, 0}));
+    EXPECT_EQ(entries(), std::vector<std::string>{"state.dat"});
 }
 
 // state.dat being a directory makes the rename fail: the temporary file goes.
@@ -175,7 +135,7 @@ TEST_F(SavedStateTest, FailedRenameRemovesTheTemporaryFile) {
     ASSERT_EQ(mkdir("state.dat/keep", 0755), 0);
     gHighestCity = 9;
     EXPECT_FALSE(saveState(true, false));
-    EXPECT_EQ(dirEntries(), std::vector<std::string>{"state.dat"});
+    EXPECT_EQ(entries(), std::vector<std::string>{"state.dat"});
     bool fullScreen = false, highRes = false;
     gHighestCity = 4;
     loadState(fullScreen, highRes); // a directory reads as no file
@@ -251,10 +211,10 @@ TEST_F(SavedStateTest, SymbolicLinkIsWrittenThrough) {
         EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
         EXPECT_EQ(readWholeFile(c.target), std::string("\x03\x09\x00\x00\x00", 5));
     }
-    std::vector<std::string> names = dirEntries();
+    std::vector<std::string> names = entries();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"links", "real", "state.dat"}));
-    names = dirEntries("real");
+    names = entries("real");
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a.dat", "b.dat", "c.dat", "d.dat"}))
         << "temporary file left beside the target";
@@ -300,7 +260,7 @@ TEST_F(SavedStateTest, AnythingButARegularFileIsLeftAlone) {
         struct stat st;
         ASSERT_EQ(stat("state.dat", &st), 0);
         EXPECT_EQ(st.st_mode & S_IFMT, c.type);
-        EXPECT_EQ(dirEntries(), std::vector<std::string>{"state.dat"});
+        EXPECT_EQ(entries(), std::vector<std::string>{"state.dat"});
     }
 }
 
@@ -326,7 +286,7 @@ TEST_F(SavedStateTest, PermissionsOfTheFileAndItsDirectoryAreRespected) {
         SCOPED_TRACE(c.what);
         chmod(".", 0755);
         unlink("state.dat");
-        writeFile(Bytes(old.begin(), old.end()));
+        writeState(Bytes(old.begin(), old.end()));
         if (root && c.playerOwnsFile) {
             ASSERT_EQ(chown("state.dat", 65534, 65534), 0);
         }
@@ -342,7 +302,7 @@ TEST_F(SavedStateTest, PermissionsOfTheFileAndItsDirectoryAreRespected) {
         EXPECT_EQ(after.st_mode & 07777, c.fileMode) << "permission bits changed";
         EXPECT_EQ(after.st_uid, before.st_uid);
         EXPECT_EQ(after.st_ino == before.st_ino, c.sameInode);
-        EXPECT_EQ(dirEntries(), std::vector<std::string>{"state.dat"});
+        EXPECT_EQ(entries(), std::vector<std::string>{"state.dat"});
     }
 }
 
@@ -354,7 +314,7 @@ TEST_F(SavedStateTest, HardLinkedFileKeepsBothNamesTheSame) {
         SCOPED_TRACE(testing::Message() << "old file of " << oldSize << " bytes");
         unlink("state.dat");
         unlink("other.dat");
-        writeFile(Bytes(oldSize, 0x01));
+        writeState(Bytes(oldSize, 0x01));
         ASSERT_EQ(link("state.dat", "other.dat"), 0);
         EXPECT_EQ(saveNine(), 0);
         const std::string fresh("\x03\x09\x00\x00\x00", 5);
@@ -363,7 +323,7 @@ TEST_F(SavedStateTest, HardLinkedFileKeepsBothNamesTheSame) {
         struct stat st;
         ASSERT_EQ(stat("state.dat", &st), 0);
         EXPECT_EQ(st.st_nlink, 2u);
-        EXPECT_EQ(dirEntries().size(), 2u) << "temporary file left";
+        EXPECT_EQ(entries().size(), 2u) << "temporary file left";
     }
 }
 
@@ -371,14 +331,14 @@ TEST_F(SavedStateTest, HardLinkedFileKeepsBothNamesTheSame) {
 TEST_F(SavedStateTest, RootReplacesAReadOnlyFileAndKeepsItReadOnly) {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root";
-    writeFile({0x01, 5, 0, 0, 0});
+    writeState({0x01, 5, 0, 0, 0});
     ASSERT_EQ(chmod("state.dat", 0444), 0);
     gHighestCity = 9;
     EXPECT_TRUE(saveState(true, true));
     struct stat st;
     ASSERT_EQ(stat("state.dat", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
-    EXPECT_EQ(readFile(), (Bytes{0x03, 9, 0, 0, 0}));
+    EXPECT_EQ(readState(), (Bytes{0x03, 9, 0, 0, 0}));
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_pieces.h"
 #include "app/main_loop.h"
 #include "app/saved_state.h"
 #include "app/screen_stack.h"
@@ -275,16 +276,11 @@ class Soak : public ::testing::Test {
         target_ = createGuardedBitmap(640, 480);
         ASSERT_NE(target_, nullptr);
         gDrawTarget = target_;
-        initMatrixStack();
-        buildGlowTable();
-        buildModels();
-        buildHorizon();
-        buildPalette(state_.palette);
+        buildGamePieces(state_.palette);
     }
     void TearDown() override {
         destroyAllScreens();
-        freeHorizon();
-        freeModels();
+        freeGamePieces();
         gDrawTarget = nullptr;
         destroyGuardedBitmap(target_);
         for (int k : PlayerKeys)

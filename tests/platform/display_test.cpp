@@ -2,6 +2,7 @@
 // differ from the screen; after every present the screen must hold exactly
 // the frame, as a full copy would leave it. Under Xvfb the driver gives no
 // second video page, so this is the mode the game runs in there.
+// CTest labels: desktop
 #include "platform/display.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The effects load through Allegro's own file calls, which take the game's
 // UTF-8 names (on Windows Allegro turns them into wide characters itself):
 // a folder named in any language must not silence the game.
+// CTest labels: desktop
 #include <allegro.h>
 #include <gtest/gtest.h>
 

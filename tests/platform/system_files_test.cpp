@@ -5,6 +5,7 @@
 // report what the POSIX ones report. Every file test runs in folders whose
 // names are plain, German and Russian/Japanese: many players' own folders
 // look like that.
+// CTest labels: desktop
 #include "platform/system.h"
 
 #include <gtest/gtest.h>

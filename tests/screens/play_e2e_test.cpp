@@ -15,48 +15,11 @@
 
 #include "render/matrix_stack.h"
 #include "support/game_process.h"
+#include "support/shot_reader.h"
 
 namespace {
 
 const std::string ShotDir = VORHALT_BINARY_DIR;
-
-uint32_t le32(const std::string& d, size_t at) {
-    return uint8_t(d[at]) | uint8_t(d[at + 1]) << 8 | uint8_t(d[at + 2]) << 16 |
-           uint32_t(uint8_t(d[at + 3])) << 24;
-}
-
-// An 8-bit screenshot, rows top first.
-struct Shot {
-    int w = 0, h = 0;
-    std::vector<uint8_t> pixels;
-
-    // Pixels in the rectangle (inclusive) lit in the colour ramp.
-    int lit(int ramp, int x0, int y0, int x1, int y1) const {
-        int n = 0;
-        for (int y = y0; y <= y1; y++)
-            for (int x = x0; x <= x1; x++) {
-                const uint8_t p = pixels[y * w + x];
-                n += p != 0 && (p & 0xC0) == ramp;
-            }
-        return n;
-    }
-    int litAnywhere(int ramp) const { return lit(ramp, 0, 0, w - 1, h - 1); }
-};
-
-bool decodeBmp(const std::string& d, Shot& s) {
-    if (d.size() < 54 || d.compare(0, 2, "BM") != 0 || d[28] != 8)
-        return false;
-    const uint32_t offset = le32(d, 10);
-    s.w = int(le32(d, 18));
-    s.h = int(le32(d, 22));
-    const size_t stride = (size_t(s.w) + 3) & ~size_t(3);
-    if (s.w <= 0 || s.h <= 0 || d.size() < offset + stride * s.h)
-        return false;
-    s.pixels.resize(size_t(s.w) * s.h);
-    for (int y = 0; y < s.h; y++) // stored bottom row first
-        memcpy(&s.pixels[size_t(y) * s.w], &d[offset + stride * (s.h - 1 - y)], s.w);
-    return true;
-}
 
 class PlayTest : public ::testing::Test {
   protected:
@@ -77,11 +40,12 @@ class PlayTest : public ::testing::Test {
 
     // Holds F12 briefly and reads the last screenshot it saved; every file it
     // saved is removed again (or kept under the given name).
-    Shot shoot(const char* name) {
-        Shot shot;
+    ShotPicture shoot(const char* name) {
+        ShotPicture shot;
         const std::vector<std::string> made = takeScreenshots(ShotDir, 100);
-        if (!made.empty())
-            decodeBmp(readWholeFile(ShotDir + "/" + made.back()), shot);
+        if (!made.empty()) {
+            EXPECT_EQ(readShot(readWholeFile(ShotDir + "/" + made.back()), shot), "") << name;
+        }
         const char* keep = getenv("VORHALT_KEEP_SHOTS");
         for (const std::string& s : made) {
             if (keep && s == made.back())
@@ -101,8 +65,9 @@ class PlayTest : public ::testing::Test {
     // Takes screenshots until one shows what the test waits for: on a loaded
     // machine the game runs slower than real time, so a fixed wait can land
     // on the screen before. The last shot is returned either way.
-    template <typename Ready> Shot shootWhen(const char* name, Ready ready, double timeout = 8) {
-        Shot shot = shoot(name);
+    template <typename Ready>
+    ShotPicture shootWhen(const char* name, Ready ready, double timeout = 8) {
+        ShotPicture shot = shoot(name);
         for (double end = nowSeconds() + timeout; !ready(shot) && nowSeconds() < end;)
             shot = shoot(name);
         return shot;
@@ -120,7 +85,7 @@ const struct {
   GaugeEmptyMark = {478, 395, 500, 405}, GaugeBar = {484, 270, 494, 390},
   AheadOfTheSight = {307, 228, 333, 252}; // inside the gap of the sight cross
 
-template <typename R> int lit(const Shot& s, int ramp, const R& r) {
+template <typename R> int lit(const ShotPicture& s, int ramp, const R& r) {
     return s.lit(ramp, r.x0, r.y0, r.x1, r.y1);
 }
 
@@ -137,35 +102,37 @@ TEST_F(PlayTest, TitleControlsCityAimAndBackAgain) {
     ASSERT_TRUE(focusGameWindow(window));
 
     sleepSeconds(start + 4.5 - nowSeconds()); // the title's texts come at 3 s
-    Shot title = shoot("1-title");
+    ShotPicture title = shoot("1-title");
     EXPECT_GT(lit(title, ColourBlue, HighestCityLine), 0) << "no highest-city line";
     EXPECT_GT(title.litAnywhere(ColourRed), 0) << "no controls prompt";
     EXPECT_GT(title.litAnywhere(ColourGreen), 0) << "no ribbon on the title model";
 
     holdKey("k");
-    Shot controls = shootWhen("2-controls",
-                              [](const Shot& s) { return lit(s, ColourRed, ControlsHeading) > 0; });
+    ShotPicture controls = shootWhen(
+        "2-controls", [](const ShotPicture& s) { return lit(s, ColourRed, ControlsHeading) > 0; });
     EXPECT_GT(lit(controls, ColourRed, ControlsHeading), 0);
     EXPECT_GT(lit(controls, ColourGrey, KeyColumn), 0);
     EXPECT_EQ(controls.litAnywhere(ColourBlue), 0);
 
     holdKey("space"); // closes the controls
-    shootWhen("2-title", [](const Shot& s) { return lit(s, ColourRed, ControlsHeading) == 0; });
+    shootWhen("2-title",
+              [](const ShotPicture& s) { return lit(s, ColourRed, ControlsHeading) == 0; });
     holdKey("space"); // starts a game
     const double cityStart = nowSeconds();
     sleepSeconds(0.5);
-    Shot banner = shootWhen(
-        "3-city", [](const Shot& s) { return lit(s, ColourGrey, Banner) > 0; }, 1.5);
+    ShotPicture banner = shootWhen(
+        "3-city", [](const ShotPicture& s) { return lit(s, ColourGrey, Banner) > 0; }, 1.5);
     EXPECT_GT(lit(banner, ColourGrey, Banner), 0) << "no \"City 1\" banner";
     EXPECT_EQ(banner.litAnywhere(ColourGreen), 0) << "praise on the first city";
 
     sleepSeconds(cityStart + 4.5 - nowSeconds());
-    Shot sweep = shootWhen("4-sweep", [](const Shot& s) { return s.litAnywhere(ColourBlue) > 0; });
+    ShotPicture sweep =
+        shootWhen("4-sweep", [](const ShotPicture& s) { return s.litAnywhere(ColourBlue) > 0; });
     EXPECT_GT(sweep.litAnywhere(ColourBlue), 0) << "no ground during the sweep";
 
     sleepSeconds(cityStart + 8 - nowSeconds()); // 2 s banner, 5 s sweep
-    Shot aim =
-        shootWhen("5-aim", [](const Shot& s) { return lit(s, ColourRed, GaugeEmptyMark) > 0; });
+    ShotPicture aim = shootWhen(
+        "5-aim", [](const ShotPicture& s) { return lit(s, ColourRed, GaugeEmptyMark) > 0; });
     EXPECT_GT(lit(aim, ColourGreen, ReadoutText), 0) << "no read-out";
     EXPECT_GT(lit(aim, ColourRed, GaugeEmptyMark), 0) << "no empty gauge";
     EXPECT_EQ(lit(aim, ColourRed, GaugeBar), 0) << "gauge charged before Space";
@@ -174,17 +141,17 @@ TEST_F(PlayTest, TitleControlsCityAimAndBackAgain) {
 
     ASSERT_TRUE(keyDown("space"));
     sleepSeconds(0.6);
-    Shot charging = shoot("6-charging");
+    ShotPicture charging = shoot("6-charging");
     ASSERT_TRUE(keyUp("space")); // launches
     EXPECT_GT(lit(charging, ColourRed, GaugeBar), 0) << "the gauge does not charge";
 
-    Shot flight =
-        shootWhen("7-flight", [](const Shot& s) { return lit(s, ColourRed, GaugeEmptyMark) == 0; });
+    ShotPicture flight = shootWhen(
+        "7-flight", [](const ShotPicture& s) { return lit(s, ColourRed, GaugeEmptyMark) == 0; });
     EXPECT_GT(lit(flight, ColourGreen, ReadoutText), 0);
     EXPECT_EQ(lit(flight, ColourRed, GaugeEmptyMark), 0) << "still aiming";
 
     holdKey("Escape");
-    Shot back = shootWhen("8-title-again", [](const Shot& s) {
+    ShotPicture back = shootWhen("8-title-again", [](const ShotPicture& s) {
         return s.litAnywhere(ColourGreen) == 0 && s.litAnywhere(ColourBlue) == 0;
     });
     EXPECT_EQ(back.litAnywhere(ColourGreen), 0) << "not the title's first frames";

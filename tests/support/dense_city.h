@@ -1,5 +1,5 @@
 // City 30 from a fixed seed, and the frame with the most lines the game
-// draws in it: shared by the golden frames and tools/frame_timing.
+// draws in it: shared by the golden frames and tools/web/frame_timing.
 #pragma once
 #include "app/screen_stack.h"
 

@@ -3,6 +3,7 @@
 
 #include <typeinfo>
 
+#include "app/game_pieces.h"
 #include "app/main_loop.h"
 #include "platform/display.h"
 #include "render/glow_line.h"
@@ -69,10 +70,8 @@ bool startScreenTests() {
         return true;
     if (!openTestWindow(640, 480))
         return false;
-    initMatrixStack();
-    buildGlowTable();
-    buildModels();
-    buildHorizon();
+    static PALETTE palette; // the screens here draw without one
+    buildGamePieces(palette);
     gDrawTarget = createTestBitmap(640, 480);
     gStarted = true;
     return true;

@@ -1,4 +1,5 @@
 # shellcheck shell=bash
+# shellcheck disable=SC2034 # the session_* results are read by the scripts that source this
 # The real game on a private virtual X server, driven with xdotool: shell
 # functions for the scripts that play it (sourced, not run). Needs Xvfb and
 # xdotool.
@@ -27,7 +28,7 @@ session_repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 session_dir=
 session_xvfb=
 session_display=
-session_outer_display=unset # DISPLAY before session_xvfb, given back by session_stop
+session_outer_display="unset" # DISPLAY before session_xvfb, given back by session_stop
 session_game=
 session_window=
 session_status=

@@ -4,13 +4,18 @@
 # Chromium (the node:test files in tools/web/e2e/, sharing
 # tools/web/session.js), its frames compared with the native build's.
 # Installs Chromium, Node and the driver (puppeteer-core, with `npm ci`).
-# Usage: tools/web/e2e.sh ZIP [RUNS]   (RUNS end-to-end runs in a row,
-# default 1; tools/web/e2e_loop.sh runs 50 and counts the failures)
+# Usage: tools/web/e2e.sh ZIP [RUNS [TEST_FILE...]]   (RUNS end-to-end runs
+# in a row, default 1, of the given files of tools/web/e2e/ or all of them;
+# tools/web/e2e_loop.sh runs 50 and counts the failures, touch_loop.sh the
+# phone, tablet, gamepad and offline tests)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 zip=${1:?usage: tools/web/e2e.sh ZIP [RUNS]}
 runs=${2:-1}
+shift $(($# < 2 ? $# : 2))
+tests=("$@")
+[ ${#tests[@]} -gt 0 ] || tests=("$here"/e2e/*.test.js)
 zip=$(cd "$(dirname "$zip")" && pwd)/$(basename "$zip")
 
 "$here/node_modules.sh"
@@ -22,7 +27,7 @@ if [ ! -x "$build/web_frames" ]; then
     cmake --build "$build" --target web_frames -j "$(nproc)"
 fi
 
-node --test "$here/host_test.js"
+node --test "$here/host_test.js" "$here/controls_test.js"
 
 site=$(mktemp -d)
 trap 'rm -rf "$site"' EXIT
@@ -38,7 +43,7 @@ for ((i = 1; i <= runs; i++)); do
     # One file at a time: each has a browser of its own, and the machine is small.
     if out=$(VORHALT_SITE=$(dirname "$index") VORHALT_WEB_FRAMES=$build/web_frames \
         xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-        node --test --test-concurrency=1 --test-reporter=spec "$here"/e2e/*.test.js 2>&1); then
+        node --test --test-concurrency=1 --test-reporter=spec "${tests[@]}" 2>&1); then
         [ "$runs" = 1 ] && echo "$out" || echo "run $i: $(grep -E '^ℹ (pass|fail) ' <<<"$out" | tr '\n' ' ')"
     else
         failures=$((failures + 1))

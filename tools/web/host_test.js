@@ -11,7 +11,9 @@ const path = require('path');
 const { execFileSync } = require('child_process');
 const { crc32, zipParts } = require('../../web/zip.js');
 const { createKeys } = require('../../web/keys.js');
-const { createShotCollector, createShots, batchName, ZipAbove } = require('../../web/shots.js');
+const {
+  createShotCollector, createShots, createDownloads, batchName, ZipAbove, WhereShotsGo,
+} = require('../../web/shots.js');
 const { createFrameConverter, paletteTable } = require('../../web/frames.js');
 
 test('crc32 gives the standard check values', () => {
@@ -81,10 +83,35 @@ test('the keys the game polls: taps last one poll, holds last, page presses coun
   k.releaseAll();
   assert.deepStrictEqual([poll()[83], out[84]], [0, 0]);
 
-  // The page's own Enter: down for exactly the polls asked.
-  k.pressFor('Enter', 3);
-  assert.deepStrictEqual([poll()[67], poll()[67], poll()[67], poll()[67]], [1, 1, 1, 0]);
-  assert.strictEqual(k.isDown('Enter'), false);
+  // The page's own Enter: up for a poll, then down for exactly the polls
+  // asked, also while the player holds Enter (a new press for the game).
+  for (const playerHolds of [false, true]) {
+    if (playerHolds) k.press('Enter');
+    k.pressAnew('Enter', 3);
+    assert.strictEqual(k.isDown('Enter'), true);
+    const seen = [poll()[67], poll()[67], poll()[67], poll()[67], poll()[67]];
+    assert.deepStrictEqual(seen, [0, 1, 1, 1, playerHolds ? 1 : 0], `player holds Enter: ${playerHolds}`);
+    k.release('Enter');
+    assert.strictEqual(k.isDown('Enter'), false);
+  }
+});
+
+test('letter keys go by their label, the other game keys by their place', () => {
+  const { keyName } = require('../../web/keys.js');
+  for (const [code, key, name] of [
+    ['KeyK', 'k', 'KeyK'], // QWERTY
+    ['KeyV', 'k', 'KeyK'], // Dvorak's K
+    ['KeyN', 'K', 'KeyK'], // Colemak's K, shifted
+    ['KeyK', 't', 'KeyT'], // Dvorak's T where QWERTY has K
+    ['KeyK', 'л', 'KeyK'], // a layout without Latin letters keeps the place
+    ['Space', ' ', 'Space'],
+    ['ArrowLeft', 'ArrowLeft', 'ArrowLeft'],
+    ['Enter', 'Enter', 'Enter'],
+    ['NumpadEnter', 'Enter', 'NumpadEnter'],
+    ['F12', 'F12', 'F12'],
+    ['Escape', 'Escape', 'Escape'],
+    ['Digit1', 'k', 'Digit1'], // only letter keys are taken by label
+  ]) assert.strictEqual(keyName({ code, key }), name, `${code} labelled ${key}`);
 });
 
 test('only the keys the game names are pressed, at the codes it gives', () => {
@@ -118,7 +145,7 @@ test('shots of one hold are held up to the bound; past it they are refused and c
   assert.strictEqual(c.add('shot0004.bmp', new Uint8Array(2500)), 1);
 });
 
-test('a hold of a few shots arrives as separate files, a longer one as one zip, and the player hears of the lost', () => {
+test('a hold of a few shots arrives as separate files, a longer one as one zip; the player hears once where they go, and of the lost', () => {
   for (const [count, bound, want, told] of [
     [1, 1e6, ['shot0000.bmp'], null],
     [ZipAbove, 1e6, Array.from({ length: ZipAbove }, (_, i) => `shot${String(i).padStart(4, '0')}.bmp`), null],
@@ -130,11 +157,39 @@ test('a hold of a few shots arrives as separate files, a longer one as one zip, 
     const shots = createShots({ download: (name, blob) => got.push([name, blob.type]), say: (t) => said.push(t), bound });
     for (let i = 0; i < count; i++) shots.add(`shot${String(i).padStart(4, '0')}.bmp`, new Uint8Array(1000));
     shots.flush();
-    assert.deepStrictEqual(got.map((g) => g[0]), want, `${count} shots`);
+    shots.add('shot9999.bmp', new Uint8Array(10));
+    shots.flush();
+    assert.deepStrictEqual(got.map((g) => g[0]), want.concat('shot9999.bmp'), `${count} shots`);
     assert.ok(got.every(([name, type]) => type === (name.endsWith('.zip') ? 'application/zip' : 'image/bmp')));
-    if (told) assert.match(said.join(), told);
-    else assert.deepStrictEqual(said, []);
+    assert.strictEqual(said[0], WhereShotsGo);
+    assert.deepStrictEqual(said.slice(1).map((t) => told && told.test(t)), told ? [true] : []);
   }
+});
+
+test('downloads start in order, one per gap, however fast they come', (t) => {
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  let now = 1000;
+  const started = [];
+  const d = createDownloads((name) => started.push([name, now]), 200, () => now);
+  const advance = (ms) => {
+    now += ms;
+    t.mock.timers.tick(ms);
+  };
+  d.download('a');
+  d.download('b');
+  d.download('c');
+  assert.deepStrictEqual(started, [['a', 1000]]);
+  assert.strictEqual(d.pending(), 2);
+  advance(199);
+  assert.strictEqual(started.length, 1);
+  advance(1);
+  advance(200);
+  d.download('d'); // right after c: its gap still counts
+  advance(200);
+  advance(300);
+  d.download('e'); // long after: at once
+  assert.deepStrictEqual(started, [['a', 1000], ['b', 1200], ['c', 1400], ['d', 1600], ['e', 1900]]);
+  assert.strictEqual(d.pending(), 0);
 });
 
 test('the palette\'s 6-bit levels become full 8-bit colours, opaque', () => {

@@ -39,6 +39,14 @@ function session() {
     await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: dir });
     return dir;
   };
+  // Another server of the site, as a careless or strict host would serve it
+  // (serve.js's options); closed at the end.
+  const servers = [];
+  s.serveWith = async (options) => {
+    const server = await serve(siteDir, options);
+    servers.push(server);
+    return server;
+  };
   before(async () => {
     s.server = await serve(siteDir);
     s.url = s.server.url;
@@ -47,6 +55,7 @@ function session() {
   after(async () => {
     if (s.browser) await s.browser.close();
     if (s.server) await s.server.close();
+    for (const server of servers) await server.close();
     for (const d of s.dirs) fs.rmSync(d, { recursive: true, force: true });
   });
   return s;
@@ -120,12 +129,15 @@ const canvasSize = (page) => page.evaluate(() => {
   const c = document.querySelector('canvas');
   return `${c.width}x${c.height}`;
 });
-const isFullScreen = (page) => page.evaluate(() => document.fullscreenElement === document.getElementById('stage'));
+const isFullScreen = (page) => page.evaluate(() => document.fullscreenElement === document.getElementById('play'));
 const statusText = (page) => page.$eval('#status', (e) => e.textContent);
 
-// The peak of the page's sound output over about a second.
+// The peak of the page's sound output over about a second from the moment
+// the page has its output (made on the start key).
 function soundPeak(page) {
   return page.evaluate(async () => {
+    const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+    for (let i = 0; i < 250 && !window.vorhaltPage.analyser; i++) await sleep(20);
     const a = window.vorhaltPage.analyser;
     if (!a) return 0;
     const buf = new Float32Array(a.fftSize);
@@ -133,7 +145,7 @@ function soundPeak(page) {
     for (let i = 0; i < 50; i++) {
       a.getFloatTimeDomainData(buf);
       for (const v of buf) peak = Math.max(peak, Math.abs(v));
-      await new Promise((r) => setTimeout(r, 20));
+      await sleep(20);
     }
     return peak;
   });
@@ -183,12 +195,57 @@ async function waitForFiles(dir, test, timeoutMs = 10000) {
   }
 }
 
+// The texts of paragraphs a player sees without scrolling.
+function shownTexts(page) {
+  return page.evaluate(() => [...document.querySelectorAll('p')].filter((e) => {
+    if (!e.checkVisibility({ checkOpacity: true, checkVisibilityCSS: true })) return false;
+    const r = e.getBoundingClientRect();
+    return r.height > 0 && r.bottom > 0 && r.top < window.innerHeight;
+  }).map((e) => e.textContent.replace(/\s+/g, ' ').trim()));
+}
+
+// The network as slow as `kbPerSecond` for `page`.
+async function throttle(page, kbPerSecond) {
+  const cdp = await page.createCDPSession();
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions', {
+    offline: false, latency: 20, downloadThroughput: kbPerSecond * 1024, uploadThroughput: -1,
+  });
+  return cdp;
+}
+
+// Records in window.polled the scancodes the page hands the game at each
+// poll; with hide, the game itself then sees none of them.
+async function recordPolls(frame, { hide = true } = {}) {
+  await frame.evaluate((hideKeys) => {
+    const p = window.vorhaltPage;
+    const copy = p.host.copyKeys;
+    window.polled = [];
+    p.host.copyKeys = (ptr) => {
+      copy(ptr);
+      const heap = p.module.HEAPU8;
+      const down = [];
+      for (let i = 0; i < 128; i++) if (heap[ptr + i]) down.push(i);
+      window.polled.push(down);
+      if (hideKeys) heap.fill(0, ptr, ptr + 128);
+    };
+  }, hide);
+}
+
+// The scancodes polled since the last call.
+const takePolled = (frame) => frame.evaluate(() => {
+  const seen = [...new Set(window.polled.flat())].sort((a, b) => a - b);
+  window.polled = [];
+  return seen;
+});
+
 // ---- the Linux build's frames ----
 
 // {palette (768 bytes RGB), frames: [Buffer of indices]} for the screen at
-// the given counter, its own update count from first to last.
-function nativeFrames(screen, width, height, counter, first, last, highest = 1) {
-  const out = execFileSync(webFrames, [screen, width, height, counter, first, last, highest].map(String),
+// the given counter, its own update count from first to last. `extra` are
+// the further arguments of the aim and flight screens (seed, turns, charge).
+function nativeFrames(screen, width, height, counter, first, last, highest = 1, extra = []) {
+  const out = execFileSync(webFrames, [screen, width, height, counter, first, last, highest, ...extra].map(String),
     { maxBuffer: 1 << 30 });
   const size = width * height;
   const frames = [];
@@ -209,8 +266,8 @@ function mismatches(shot, palette, indices) {
 
 // The update count (first..last) whose native frame equals the canvas
 // capture `shot`, or the closest one: {frame, bad (pixels that differ)}.
-function matchNative(shot, screen, first, last, highest) {
-  const n = nativeFrames(screen, shot.width, shot.height, shot.counter, first, last, highest);
+function matchNative(shot, screen, first, last, highest, extra) {
+  const n = nativeFrames(screen, shot.width, shot.height, shot.counter, first, last, highest, extra);
   let best = { bad: Infinity };
   n.frames.forEach((f, i) => {
     const bad = mismatches(shot, n.palette, f);
@@ -227,8 +284,134 @@ async function assertTitleAsLinux(page, min) {
     `${m.bad} pixels differ from Linux's closest frame ${m.frame}`);
 }
 
+
+// ---- touch screens ----
+
+// The pages the touch tests play on, the layout each gets, and the safe
+// areas of a phone with a notch and rounded corners.
+const Devices = [
+  { name: 'phone portrait', width: 390, height: 844, scale: 3, layout: 'portrait',
+    insets: { top: 47, left: 0, right: 0, bottom: 34 } },
+  { name: 'phone landscape', width: 844, height: 390, scale: 3, layout: 'side',
+    insets: { top: 0, left: 47, right: 47, bottom: 21 } },
+  { name: 'tablet landscape', width: 1024, height: 768, scale: 2, layout: 'over',
+    insets: { top: 0, left: 0, right: 0, bottom: 0 } },
+];
+
+// Puts the page on `device`'s screen, as when the device is turned.
+async function useDevice(page, cdp, device) {
+  await page.setViewport({ width: device.width, height: device.height, isMobile: true, hasTouch: true,
+    deviceScaleFactor: device.scale });
+  await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: device.insets });
+}
+
+// A page of the game in a browser context of its own (its own storage and
+// worker; or the browser's own profile with `installable`, since Chromium
+// installs no page of an incognito context), on `device`'s screen (a
+// touch screen; none for a desktop page), downloading into a folder of its
+// own, each poll of the keys logged in window.keyLog as [the last frame
+// counter shown, the scancodes down]. `before(page)` runs before it loads.
+// Returns {page, cdp, downloads, fingers, close}.
+async function openTouchPage(web, device, { url = web.url, before, installable = false } = {}) {
+  const context = installable ? web.browser.defaultBrowserContext() : await web.browser.createBrowserContext();
+  const page = await context.newPage();
+  page.problems = [];
+  page.on('console', (m) => {
+    if (['error', 'warn', 'warning'].includes(m.type())) page.problems.push(`console ${m.type()}: ${m.text()}`);
+  });
+  page.on('pageerror', (e) => page.problems.push(`page error: ${e.message}`));
+  const downloads = web.tempDir('vorhalt-e2e-downloads-');
+  await (await web.browser.target().createCDPSession()).send('Browser.setDownloadBehavior',
+    { behavior: 'allow', downloadPath: downloads, ...(context.id ? { browserContextId: context.id } : {}) });
+  const cdp = await page.createCDPSession();
+  if (device) await useDevice(page, cdp, device);
+  await page.evaluateOnNewDocument(() => {
+    window.keyLog = [];
+    const hook = setInterval(() => {
+      const p = window.vorhaltPage;
+      if (!p || !p.host) return;
+      clearInterval(hook);
+      const copy = p.host.copyKeys;
+      p.host.copyKeys = (ptr) => {
+        copy(ptr);
+        const heap = p.module.HEAPU8;
+        const down = [];
+        for (let i = 0; i < 128; i++) if (heap[ptr + i]) down.push(i);
+        window.keyLog.push([p.frameCounter, down]);
+      };
+    }, 5);
+  });
+  if (before) await before(page);
+  await page.goto(url);
+  const close = async () => {
+    if (installable) await page.close();
+    else await context.close();
+  };
+  return { page, cdp, downloads, fingers: createFingers(cdp), close };
+}
+
+// Fingers on the touch screen, through DevTools. A touch start or move
+// names every finger down; Chromium takes the points of a touch end as the
+// fingers lifted.
+function createFingers(cdp) {
+  const down = new Map();
+  const point = ([id, p]) => ({ id, x: p.x, y: p.y, radiusX: 4, radiusY: 4, force: 1 });
+  const send = (type, points = [...down]) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map(point) });
+  return {
+    async down(id, at) {
+      down.set(id, at);
+      await send('touchStart');
+    },
+    async move(id, at) {
+      down.set(id, at);
+      await send('touchMove');
+    },
+    async up(id) {
+      const lifted = [id, down.get(id)];
+      down.delete(id);
+      await send('touchEnd', [lifted]);
+    },
+    async tap(at) {
+      await this.down(99, at);
+      await this.up(99);
+    },
+  };
+}
+
+// The centre and box of the button with this accessible name.
+async function buttonNamed(page, name) {
+  const b = await page.$(`::-p-aria([name="${name}"][role="button"])`);
+  assert.ok(b, `a button named ${name}`);
+  const r = await b.boundingBox();
+  await b.dispose();
+  assert.ok(r, `the button ${name} shows`);
+  return { x: r.x + r.width / 2, y: r.y + r.height / 2, rect: r };
+}
+
+// The centre of the picture.
+const pictureCentre = (page) => page.$eval('#screen', (c) => {
+  const r = c.getBoundingClientRect();
+  return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+});
+
+// Passes the start prompt with a tap on the picture; returns the seeds the
+// game may have taken from the clock as it started.
+async function startByTap(t) {
+  assert.ok(await waitFor(t.page, () => window.vorhaltPage && window.vorhaltPage.state === 'ready', null, 20000),
+    'the page loads and asks for a tap');
+  const centre = await pictureCentre(t.page);
+  const t0 = Date.now();
+  await t.fingers.tap(centre);
+  assert.ok(await waitFor(t.page, () => window.vorhaltPage.frames > 2, null, 5000), 'a tap starts the game');
+  const t1 = Date.now();
+  const seeds = [];
+  for (let sec = Math.floor(t0 / 1000); sec <= Math.floor(t1 / 1000); sec++) seeds.push(sec);
+  return seeds;
+}
+
 module.exports = {
+  Devices, useDevice, openTouchPage, createFingers, buttonNamed, pictureCentre, startByTap,
   session, openGame, quiet, waitFor, hold, startGame, pressIn, sleep, counterOf, canvasSize, isFullScreen,
   statusText, soundPeak, storedState, waitForFiles, nativeFrames, matchNative, assertTitleAsLinux, captureFrame,
-  repoDir,
+  repoDir, shownTexts, throttle, recordPolls, takePolled,
 };

@@ -1,4 +1,6 @@
+# shellcheck shell=bash
 # Shared by the Windows build and test scripts (sourced, not run).
+# shellcheck disable=SC2034 # the variables are for the scripts that source this
 
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # The release build and its test programs; the Linux build stays in build/.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the Windows end-to-end test N times in a row (default 50) against the
-# zip tools/build_windows.sh made, alternating a first start without
+# zip tools/windows/build_windows.sh made, alternating a first start without
 # state.dat and a start with one that must be rewritten, and counts the
 # failures. Not part of
 # ./test.sh: it is the check that the test does not make CI flaky.
@@ -10,7 +10,7 @@ source "$(dirname "$0")/common.sh"
 runs=${1:-50}
 zip=$(ls "$win_build"/vorhalt-*-win64.zip 2>/dev/null | head -n1)
 [ -n "$zip" ] || {
-    echo "no zip in $win_build: run tools/build_windows.sh first" >&2
+    echo "no zip in $win_build: run tools/windows/build_windows.sh first" >&2
     exit 2
 }
 failures=0

@@ -20,6 +20,14 @@ source "$(dirname "$0")/common.sh"
 
 # shellcheck source=../lib/game_session.sh
 source "$repo_root/tools/lib/game_session.sh"
+
+# The screenshot checker, from the native build.
+build=${VORHALT_BUILD_DIR:-$repo_root/build}
+shot_check=$build/shot_check
+if [ ! -x "$shot_check" ]; then
+    cmake -S "$repo_root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$build" --target shot_check -j "$(nproc)" >/dev/null
+fi
 # Wine names its windows after the title but gives them a class of its own.
 # Xvfb without a window manager gives the focus to the window under the
 # pointer; forcing the X focus instead made Wine's Allegro hang at exit.
@@ -115,7 +123,14 @@ if $full_disk; then
     wait_for 20 grep -aq 'screenshot not saved (.*: No space left on device)' "$game_log" ||
         fail "no message naming the full disk for the shot"
 else
-    wait_for 20 test -s "$game_dir/shot0000.bmp" || fail "F12 saved no screenshot"
+    # A press can be lost to a busy machine (as session_quit knows): F12
+    # again while no shot has appeared.
+    for press in 2 3; do
+        wait_for 10 test -s "$game_dir/shot0000.bmp" && break
+        echo "windows e2e: no shot 10 s after F12; pressing it again (press $press)" >&2
+        session_hold F12
+    done
+    wait_for 10 test -s "$game_dir/shot0000.bmp" || fail "F12 saved no screenshot"
 fi
 session_quit 1 30 || fail "the game did not exit after Escape"
 [ "$session_status" = 0 ] || fail "the game exited with status $session_status"
@@ -127,38 +142,23 @@ if $full_disk; then
     grep -aq '^vorhalt: state.dat not saved (No space left on device)' "$game_log" ||
         fail "no message naming the full disk for state.dat"
 fi
-leftovers=$(cd "$game_dir" && ls | grep -v -E '^(vorhalt\.exe|sound|README\.md|LICENSE|game\.log|state\.dat|shot[0-9]{4}\.bmp)$' || true)
+leftovers=
+for entry in "$game_dir"/*; do
+    name=$(basename "$entry")
+    [[ $name =~ ^(vorhalt\.exe|sound|README\.md|LICENSE|game\.log|state\.dat|shot[0-9]{4}\.bmp)$ ]] ||
+        leftovers="$leftovers $name"
+done
 [ -z "$leftovers" ] || fail "unexpected files: $leftovers"
 
-# The game palette as a BMP stores it: blue, green, red, 0 per entry, each
-# 6-bit level v as (v << 2) | (v >> 4); grey, red, green and blue ramps.
-expected_palette=$(awk 'BEGIN {
-    for (i = 0; i < 256; i++) {
-        v = i % 64; c = v * 4 + int(v / 16); r = int(i / 64)
-        b = (r == 0 || r == 3) ? c : 0; g = (r == 0 || r == 2) ? c : 0
-        red = (r == 0 || r == 1) ? c : 0
-        printf "%02x%02x%02x00", b, g, red
-    } }')
-le32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
-le16() { od -An -tu2 -j "$2" -N2 "$1" | tr -d ' '; }
-shots=0
+# Every shot as the tests' reader checks it, by a native program built from
+# the same code.
 shopt -s nullglob
-for shot in "$game_dir"/shot*.bmp; do
-    name=$(basename "$shot")
-    shots=$((shots + 1))
-    [ "$(head -c2 "$shot")" = BM ] || fail "$name is not a BMP"
-    size=$(stat -c %s "$shot")
-    [ "$size" = 308278 ] || fail "$name has $size bytes, not 1078 + 640 x 480"
-    [ "$(le32 "$shot" 2)" = 308278 ] || fail "$name: wrong size in its header"
-    [ "$(le32 "$shot" 10)" = 1078 ] || fail "$name: pixels not at offset 1078"
-    [ "$(le32 "$shot" 14)" = 40 ] || fail "$name: not a 40-byte info header"
-    [ "$(le32 "$shot" 18)x$(le32 "$shot" 22)" = 640x480 ] || fail "$name: not 640x480"
-    [ "$(le16 "$shot" 28)" = 8 ] || fail "$name: not 8 bits per pixel"
-    [ "$(le32 "$shot" 30)" = 0 ] || fail "$name: compressed"
-    palette=$(od -An -tx1 -v -j54 -N1024 "$shot" | tr -d ' \n')
-    [ "$palette" = "$expected_palette" ] || fail "$name: not the game's palette"
-done
-$full_disk && [ "$shots" != 0 ] && fail "$shots screenshot(s) on a full disk"
+shot_files=("$game_dir"/shot*.bmp)
+if [ ${#shot_files[@]} -gt 0 ]; then
+    problems=$("$shot_check" 640 480 "${shot_files[@]}") || fail "bad screenshot: $problems"
+fi
+shot_count=${#shot_files[@]}
+$full_disk && [ "$shot_count" != 0 ] && fail "$shot_count screenshot(s) on a full disk"
 where=${folder:+ in $folder}
 $full_disk && where="$where on a full disk"
-echo "windows e2e: ok$where (exit 0, state.dat $state, $shots screenshot(s) checked)"
+echo "windows e2e: ok$where (exit 0, state.dat $state, $shot_count screenshot(s) checked)"

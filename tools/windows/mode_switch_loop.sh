@@ -5,7 +5,7 @@
 # takes the activation during the mode switch, and counts the runs that hang
 # (no exit within 45 s; a run takes about 10 s). Before Allegro's
 # 04-window-exit-lock-order.patch 2 of 8 such runs hung on a busy machine.
-# Not part of ./test.sh: it needs tools/build_windows.sh --tests first.
+# Not part of ./test.sh: it needs tools/windows/build_windows.sh --tests first.
 set -uo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -13,7 +13,7 @@ runs=${1:-20}
 target=$win_build/screens_frame_golden_test.exe
 other=$win_build/screens_autopilot_test.exe
 [ -f "$target" ] && [ -f "$other" ] || {
-    echo "no test programs in $win_build: run tools/build_windows.sh --tests first" >&2
+    echo "no test programs in $win_build: run tools/windows/build_windows.sh --tests first" >&2
     exit 2
 }
 xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")

@@ -53,32 +53,86 @@ Module["preRun"].push(function () {
       } catch (e) {
         return callback(e);
       }
-      var written = { type: "local", entries: {} };
+      var written = [];
       Object.keys(now).forEach(function (path) {
         var was = synced[path];
         if (!was || was.node !== now[path].node || was.mtime.getTime() !== now[path].mtime.getTime())
-          written.entries[path] = { timestamp: now[path].mtime };
+          written.push(path);
       });
-      IDBFS.getDB(mount.mountpoint, function (error, db) {
-        if (error) return callback(error);
-        // Entries the reconciliation removes: those this tab had and no longer has.
-        var removed = { type: "remote", db: db, entries: {} };
-        Object.keys(synced).forEach(function (path) {
-          if (!now[path]) removed.entries[path] = { timestamp: synced[path].mtime };
-        });
-        IDBFS.reconcile(written, removed, function (error) {
-          if (!error) synced = now;
-          callback(error);
-        });
+      // Entries to remove: those this tab had and no longer has.
+      var removed = Object.keys(synced).filter(function (path) {
+        return !now[path];
+      });
+      if (!written.length && !removed.length) return callback(null);
+      store(mount, written, removed, true, function (error) {
+        if (!error) synced = now;
+        Module["storageKept"] = !error;
+        callback(error);
       });
     },
   });
+
+  // Stores the written paths and removes the removed ones in one
+  // transaction; callback(error) once it is committed or has failed. A
+  // transaction can end in an abort alone (a full quota), which Emscripten's
+  // own reconcile never hears of; and a connection the browser closed (site
+  // data cleared) throws: it is dropped and, once, opened anew.
+  function store(mount, written, removed, retry, callback) {
+    IDBFS.getDB(mount.mountpoint, function (error, db) {
+      if (error) return callback(error);
+      var finished = false;
+      function finish(error) {
+        if (finished) return;
+        finished = true;
+        if (error) {
+          delete IDBFS.dbs[mount.mountpoint];
+          try {
+            db.close();
+          } catch (e) {}
+        }
+        callback(error);
+      }
+      var transaction;
+      try {
+        transaction = db.transaction([IDBFS.DB_STORE_NAME], "readwrite");
+      } catch (e) {
+        delete IDBFS.dbs[mount.mountpoint];
+        if (retry) return store(mount, written, removed, false, callback);
+        return callback(e);
+      }
+      transaction.oncomplete = function () {
+        finish(null);
+      };
+      transaction.onabort = function () {
+        finish(transaction.error || new Error("the browser did not store the save"));
+      };
+      try {
+        var objects = transaction.objectStore(IDBFS.DB_STORE_NAME);
+        // Directories before the files in them; files before their directories go.
+        written.sort().forEach(function (path) {
+          IDBFS.loadLocalEntry(path, function (error, entry) {
+            if (error) throw error;
+            objects.put(entry, path);
+          });
+        });
+        removed.sort().reverse().forEach(function (path) {
+          objects.delete(path);
+        });
+      } catch (e) {
+        try {
+          transaction.abort();
+        } catch (ignored) {}
+        finish(e);
+      }
+    });
+  }
 
   FS.mkdir("/save");
   FS.mount(storage, {}, "/save");
   FS.chdir("/save");
   addRunDependency("vorhalt-saved-state");
   FS.syncfs(true, function (error) {
+    Module["storageKept"] = !error;
     if (error)
       err("vorhalt: the saved state cannot be read (" + error + "); the game starts without it");
     removeRunDependency("vorhalt-saved-state");

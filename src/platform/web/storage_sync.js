@@ -14,9 +14,14 @@ mergeInto(LibraryManager.library, {
     return Asyncify.handleSleep(function (wakeUp) {
       var mount = stream.node.mount;
       if (!mount.type.syncfs) return wakeUp(0);
-      mount.type.syncfs(mount, false, function (error) {
-        wakeUp(error ? {{{ cDefine('EIO') }}} : 0);
-      });
+      // A storage that throws instead of reporting must not leave the game asleep.
+      try {
+        mount.type.syncfs(mount, false, function (error) {
+          wakeUp(error ? {{{ cDefine('EIO') }}} : 0);
+        });
+      } catch (e) {
+        wakeUp({{{ cDefine('EIO') }}});
+      }
     });
   },
 });

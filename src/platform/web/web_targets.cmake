@@ -10,7 +10,7 @@ set(VORHALT_WEB_GAME_LINK
   -sEXPORTED_RUNTIME_METHODS=callMain
   --pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/pre.js
   --js-library ${CMAKE_SOURCE_DIR}/src/platform/web/storage_sync.js)
-add_executable(vorhalt ${CMAKE_SOURCE_DIR}/src/main_web.cpp)
+add_executable(vorhalt ${CMAKE_SOURCE_DIR}/src/platform/web/main_web.cpp)
 target_link_libraries(vorhalt PRIVATE vorhalt_core)
 target_link_options(vorhalt PRIVATE ${VORHALT_WEB_GAME_LINK})
 set_property(TARGET vorhalt APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/web/pre.js
@@ -18,10 +18,9 @@ set_property(TARGET vorhalt APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/src
 
 # Draw + present of the heaviest frame through the page, put in place of the
 # game by tools/web/measure.js; built only when asked for.
-add_executable(frame_timing EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/frame_timing.cpp
+add_executable(frame_timing EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/web/frame_timing.cpp
                                             ${VORHALT_FRAME_TIMING_SCENE})
-target_include_directories(frame_timing PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(frame_timing PRIVATE vorhalt_core)
+target_link_libraries(frame_timing PRIVATE vorhalt_core vorhalt_allegro_env)
 # The page's storage set-up (pre.js) needs the file system this program has no use for.
 target_link_options(frame_timing PRIVATE ${VORHALT_WEB_GAME_LINK} -sFORCE_FILESYSTEM=1)
 
@@ -40,12 +39,9 @@ target_include_directories(vorhalt_web_gtest SYSTEM PUBLIC ${VORHALT_GTEST_SRC}/
 target_compile_definitions(vorhalt_web_gtest PUBLIC GTEST_HAS_EXCEPTIONS=0)
 target_compile_options(vorhalt_web_gtest PRIVATE -w)
 
-file(GLOB VORHALT_WEB_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
-list(REMOVE_ITEM VORHALT_WEB_TEST_SUPPORT ${CMAKE_SOURCE_DIR}/tests/support/game_process.cpp)
-list(APPEND VORHALT_WEB_TEST_SUPPORT ${CMAKE_SOURCE_DIR}/tests/platform/web/recording_host.cpp)
-add_library(vorhalt_web_test_support STATIC ${VORHALT_WEB_TEST_SUPPORT})
+add_library(vorhalt_web_test_support STATIC ${VORHALT_TEST_SUPPORT_WEB})
 target_include_directories(vorhalt_web_test_support PUBLIC ${CMAKE_SOURCE_DIR}/tests)
-target_link_libraries(vorhalt_web_test_support PUBLIC vorhalt_core vorhalt_web_gtest)
+target_link_libraries(vorhalt_web_test_support PUBLIC vorhalt_core vorhalt_allegro_env vorhalt_web_gtest)
 target_compile_definitions(vorhalt_web_test_support PUBLIC
   VORHALT_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VORHALT_BINARY_DIR="${CMAKE_BINARY_DIR}")
 
@@ -56,36 +52,29 @@ set(VORHALT_WEB_TEST_LINK -sENVIRONMENT=node -sASYNCIFY -sALLOW_MEMORY_GROWTH=1
     -sEXPORTED_RUNTIME_METHODS=UTF8ToString --pre-js ${CMAKE_SOURCE_DIR}/tests/support/web_host.js
     --js-library ${CMAKE_SOURCE_DIR}/src/platform/web/storage_sync.js)
 
-# The test programs that run in the browser's build, one program per
-# directory of tests: linking is the slow part. The others start the game
-# as a process, drive it with xdotool, send signals, interpose system calls
-# or read the source tree's files.
-function(vorhalt_web_tests name)
-  set(sources)
-  foreach(test ${ARGN})
-    list(APPEND sources ${CMAKE_SOURCE_DIR}/tests/${test}.cpp)
-  endforeach()
-  add_executable(${name} ${sources})
+# Every test file whose labels allow the browser (vorhalt_test_labels), one
+# program per directory under tests/: linking is the slow part.
+# tests/render/*_test.cpp -> web_render_tests, tests/platform/web/ joins
+# web_platform_tests.
+set(VORHALT_WEB_TEST_GROUPS)
+foreach(test_src ${VORHALT_TEST_FILES})
+  vorhalt_test_labels(${test_src} test_labels)
+  if(test_labels STREQUAL NOTFOUND)
+    continue()
+  endif()
+  file(RELATIVE_PATH test_rel ${CMAKE_SOURCE_DIR}/tests ${test_src})
+  string(REGEX REPLACE "/.*" "" test_group ${test_rel})
+  list(APPEND VORHALT_WEB_TEST_GROUPS ${test_group})
+  list(APPEND VORHALT_WEB_TESTS_${test_group} ${test_src})
+endforeach()
+list(REMOVE_DUPLICATES VORHALT_WEB_TEST_GROUPS)
+foreach(test_group ${VORHALT_WEB_TEST_GROUPS})
+  set(name web_${test_group}_tests)
+  add_executable(${name} ${VORHALT_WEB_TESTS_${test_group}})
   target_link_libraries(${name} PRIVATE vorhalt_web_test_support)
   target_link_options(${name} PRIVATE ${VORHALT_WEB_TEST_LINK})
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/web_host.js
                                                         ${CMAKE_SOURCE_DIR}/src/platform/web/storage_sync.js)
-  add_test(NAME ${name} COMMAND ${VORHALT_WEB_NODE} $<TARGET_FILE:${name}> ${VORHALT_WEB_TEST_ARGS})
+  add_test(NAME ${name} COMMAND ${VORHALT_WEB_NODE} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
-endfunction()
-
-vorhalt_web_tests(web_render_tests render/bad_input_test render/fixed_point_test
-  render/glow_line_test render/line_pipeline_test render/matrix_stack_test render/mesh_test
-  render/pose_test render/stroke_font_test)
-vorhalt_web_tests(web_world_tests world/city_test world/collision_test world/ground_test
-  world/models_test world/random_test)
-vorhalt_web_tests(web_screens_tests screens/autopilot_test screens/drawing_test screens/flow_test
-  screens/frame_golden_test screens/rules_test screens/title_model_test)
-# Shots go to the page here, not into a directory (shot_writer_web_test).
-set(VORHALT_WEB_TEST_ARGS --gtest_filter=-PassTest.HeldScreenshotKeySavesOneFilePerDrawnPass)
-vorhalt_web_tests(web_app_tests app/main_loop_test app/screen_stack_test app/state_keeper_web_test)
-set(VORHALT_WEB_TEST_ARGS)
-# The stand-in and the web platform files, with a host that records the calls.
-vorhalt_web_tests(web_platform_tests platform/allegro_calls_test platform/display_web_test
-  platform/palette_test platform/shot_writer_web_test platform/system_files_web_test
-  platform/web/allegro_web_test)
+endforeach()

@@ -1,5 +1,6 @@
 // The stand-in's calls that reach the page: keys taken at every rest,
 // samples played by the page's ids, messages shown on the page.
+// CTest labels: web
 #include <gtest/gtest.h>
 
 #include <allegro.h>

@@ -20,8 +20,11 @@ test('a key on the start prompt starts the game in the page\'s first canvas, the
 
 test('sound plays after the start prompt', async () => {
   const page = await s.openGame(web.browser, web.url);
-  await s.startGame(page);
-  const peak = await s.soundPeak(page);
+  // Listened to from the start key on: the title's first sound is short.
+  assert.ok(await s.waitFor(page, () => window.vorhaltPage && window.vorhaltPage.state === 'ready', null, 20000));
+  const listened = s.soundPeak(page);
+  await s.hold(page, 'Space');
+  const peak = await listened;
   assert.ok(peak > 0.01, `output peak ${peak.toFixed(3)}`);
   s.quiet(page);
   await page.close();
@@ -55,28 +58,10 @@ test('the cursor keys steer the game, not the page', async () => {
   await page.close();
 });
 
-// The game's key[] as the page filled it at each poll, hidden from the game
-// itself so that the keys change nothing in it.
-async function recordPolls(page) {
-  await page.evaluate(() => {
-    const p = window.vorhaltPage;
-    const copy = p.host.copyKeys;
-    window.polled = [];
-    p.host.copyKeys = (ptr) => {
-      copy(ptr);
-      const heap = p.module.HEAPU8;
-      const down = [];
-      for (let i = 0; i < 128; i++) if (heap[ptr + i]) down.push(i);
-      window.polled.push(down);
-      heap.fill(0, ptr, ptr + 128);
-    };
-  });
-}
-
 test('a held key is released when the page loses focus', async () => {
   const page = await s.openGame(web.browser, web.url);
   await s.startGame(page);
-  await recordPolls(page);
+  await s.recordPolls(page);
   const left = await page.evaluate(() => window.vorhaltPage.module.gameKeys.ArrowLeft);
   const lastPoll = () => page.evaluate(() => window.polled[window.polled.length - 1]);
   await page.keyboard.down('ArrowLeft');
@@ -126,7 +111,7 @@ test('each key the game reads reaches it from the keyboard as the code allegro.h
   const page = await s.openGame(web.browser, web.url);
   await s.startGame(page);
   assert.deepStrictEqual(await page.evaluate(() => window.vorhaltPage.module.gameKeys), want);
-  await recordPolls(page);
+  await s.recordPolls(page);
   const seen = {};
   for (const name of Object.keys(want)) {
     await page.evaluate(() => { window.polled = []; });
@@ -136,5 +121,51 @@ test('each key the game reads reaches it from the keyboard as the code allegro.h
   }
   assert.deepStrictEqual(seen, Object.fromEntries(Object.entries(want).map(([n, c]) => [n, [c]])));
   s.quiet(page);
+  await page.close();
+});
+
+test('letter keys go by their label: K is the key marked K on any layout', async () => {
+  const page = await s.openGame(web.browser, web.url);
+  await s.startGame(page);
+  await s.recordPolls(page);
+  const cdp = await page.createCDPSession();
+  const seen = {};
+  for (const [code, key, vk] of [['KeyV', 'k', 75], ['KeyK', 't', 84]]) { // Dvorak's K, Dvorak's T
+    await s.takePolled(page);
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', code, key, text: key, windowsVirtualKeyCode: vk });
+    await s.sleep(60);
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', code, key, windowsVirtualKeyCode: vk });
+    await s.sleep(60);
+    seen[`${code} labelled ${key}`] = await s.takePolled(page);
+  }
+  const k = allegroKeyCodes().KEY_K;
+  assert.deepStrictEqual(seen, { 'KeyV labelled k': [k], 'KeyK labelled t': [] });
+  s.quiet(page);
+  await page.close();
+});
+
+test('sound the browser suspends while the game runs comes back', async () => {
+  const page = await s.openGame(web.browser, web.url);
+  await s.startGame(page);
+  await page.evaluate(() => window.vorhaltPage.audio.suspend());
+  await s.hold(page, 'ArrowLeft');
+  assert.ok(await s.waitFor(page, () => window.vorhaltPage.audio.state === 'running', null, 3000),
+    await page.evaluate(() => window.vorhaltPage.audio.state));
+  s.quiet(page);
+  await page.close();
+});
+
+test('keys pressed while the page loads do not scroll it', async () => {
+  const page = await web.browser.newPage();
+  await s.throttle(page, 60);
+  await page.goto(web.url, { waitUntil: 'domcontentloaded' });
+  const states = new Set();
+  for (const k of ['ArrowDown', 'ArrowDown', 'Space', 'PageDown', 'End', 'ArrowDown', 'Space', 'End']) {
+    await s.hold(page, k, 30);
+    await s.sleep(100);
+    states.add(await page.evaluate(() => (window.vorhaltPage ? window.vorhaltPage.state : 'starting')));
+  }
+  assert.ok([...states].every((state) => state === 'starting' || state === 'loading'), [...states].join());
+  assert.strictEqual(await page.evaluate(() => window.scrollY), 0);
   await page.close();
 });

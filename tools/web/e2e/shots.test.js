@@ -65,3 +65,38 @@ print(json.dumps(z.namelist()))`, path.join(downloads, zips[0]), out]).toString(
   s.quiet(page);
   await page.close();
 });
+
+test('quick F12 taps: every shot the game takes reaches the download folder', async () => {
+  const downloads = await web.downloadsTo();
+  const page = await s.openGame(web.browser, web.url);
+  await s.startGame(page);
+  for (let i = 0; i < 30; i++) {
+    await s.hold(page, 'F12', 20);
+    await s.sleep(60);
+  }
+  // Until the page has handed out all it holds.
+  assert.ok(await s.waitFor(page, () => !window.vorhaltPage.pendingDownloads || window.vorhaltPage.pendingDownloads() === 0,
+    null, 30000), 'the page hands out what it holds');
+  const handed = await page.evaluate(() => window.vorhaltPage.downloads);
+  assert.ok(handed.length >= 30, `${handed.length} shots`);
+  const arrived = await s.waitForFiles(downloads, (n) => n.length >= handed.length, 15000);
+  assert.deepStrictEqual(arrived.sort(), handed.slice().sort());
+  s.quiet(page);
+  await page.close();
+});
+
+test('downloads the browser refuses: the page says once where shots go and that they may be blocked', async () => {
+  const cdp = await web.browser.target().createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'deny' });
+  try {
+    const page = await s.openGame(web.browser, web.url);
+    await s.startGame(page);
+    await s.hold(page, 'F12', 60);
+    assert.ok(await s.waitFor(page, () => /download.*block/i.test(document.getElementById('notice').textContent),
+      null, 5000), await page.$eval('#notice', (e) => e.textContent));
+    await page.close();
+  } finally {
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'default' });
+    await cdp.detach();
+  }
+});

@@ -113,8 +113,62 @@ for (const [what, refuse] of Object.entries({
       const frames = await page.evaluate(() => window.vorhaltPage.frames);
       assert.ok(await s.waitFor(page, (n) => window.vorhaltPage.state === 'running' &&
         window.vorhaltPage.frames > n + 5, frames, 5000), await said());
+      // The end text does not promise what the notice took back.
+      await s.pressIn(page, 'Escape');
+      assert.ok(await s.waitFor(page, () => window.vorhaltPage.state === 'ended', null, 5000), await said());
+      assert.doesNotMatch(await s.statusText(page), /saved/);
     } finally {
       await context.close();
     }
   });
 }
+
+// The game runs `frames` more frames within 5 s.
+const runsOn = (page, frames = 10) => page.evaluate(() => window.vorhaltPage.frames)
+  .then((n) => s.waitFor(page, (want) => window.vorhaltPage.frames > want, n + frames, 5000));
+
+test('site data cleared while the game runs: it runs on and its next save is stored', async () => {
+  const context = await web.browser.createBrowserContext();
+  try {
+    const page = await openStorageTab(context);
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    await s.pressIn(page, 'Enter');
+    assert.deepStrictEqual(await storedWhen(page, [1, 1, 0, 0, 0]), [1, 1, 0, 0, 0]);
+    const cdp = await page.createCDPSession();
+    await cdp.send('Storage.clearDataForOrigin', { origin: new URL(web.url).origin, storageTypes: 'all' });
+    await s.pressIn(page, 'F2');
+    assert.ok(await runsOn(page), 'frames go on');
+    assert.deepStrictEqual(await storedWhen(page, [3, 1, 0, 0, 0]), [3, 1, 0, 0, 0]);
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+// A full quota ends the save's transaction in an abort and nothing else.
+// (DevTools' Storage.overrideQuotaForOrigin changed neither the quota nor
+// what could be stored in this Chromium: the tab's writes are aborted here
+// as the browser aborts them when full.)
+test('a full storage quota: the game runs on, says once that nothing is kept, and saves again once there is room', async () => {
+  const context = await web.browser.createBrowserContext();
+  try {
+    const page = await openStorageTab(context);
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    await s.pressIn(page, 'Enter');
+    assert.deepStrictEqual(await storedWhen(page, [1, 1, 0, 0, 0]), [1, 1, 0, 0, 0]);
+    await cutStorageWrites(page, 0);
+    await s.pressIn(page, 'F2');
+    assert.ok(await runsOn(page), 'frames go on after the refused save');
+    assert.ok(await s.waitFor(page, () => /forgotten/.test(document.getElementById('notice').textContent), null, 5000),
+      await page.$eval('#notice', (e) => e.textContent));
+    await cutStorageWrites(page, Infinity);
+    await s.pressIn(page, 'Enter');
+    assert.ok(await runsOn(page), 'frames go on');
+    assert.deepStrictEqual(await storedWhen(page, [2, 1, 0, 0, 0]), [2, 1, 0, 0, 0]);
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
