@@ -126,6 +126,25 @@ class ScreenshotWriterTest : public PrivateHomeTest {
     PALETTE pal_;
 };
 
+// Only an 8-bit frame, the game's own kind, makes a shot: nothing is
+// written or counted for a missing frame or one of another depth.
+TEST_F(ScreenshotWriterTest, OnlyAnEightBitFrameMakesAShot) {
+    const std::string shots = home_ + "/Pictures/Vorhalt";
+    initScreenshots(ShotPlacePictures);
+    const unsigned long before = screenshotsTaken();
+    BITMAP* deep = create_bitmap_ex(32, 64, 48);
+    ASSERT_NE(deep, nullptr);
+    takeScreenshot(nullptr, pal_);
+    takeScreenshot(deep, pal_);
+    finishScreenshots();
+    destroy_bitmap(deep);
+    EXPECT_EQ(screenshotsTaken(), before);
+    EXPECT_FALSE(fileExists(shots));
+    shoot(5);
+    finishScreenshots();
+    EXPECT_EQ(markOf(shots + "/shot0000.bmp"), 5);
+}
+
 // The pictures directory is made by the first shot; its numbering is the
 // usual one, and a shot the player deletes is seen.
 TEST_F(ScreenshotWriterTest, PicturesDirectoryMadeByTheFirstShot) {
