@@ -3,10 +3,11 @@
 // a file system without hard links must still take shots, and link chains
 // that loop or cannot be read must fail a save instead of hanging it.
 //
-// The calls are intercepted by defining read, write, open, fstat,
-// ftruncate, fsync, close, link and readlink in this test program: the linker binds the game's
-// calls to these, which pass every call on to the C library unless a fault is armed. CTest labels:
-// linux
+// The calls are intercepted by defining read, write, open, fstat, ftruncate,
+// fsync, close, link and readlink in this test program: the linker binds the
+// game's calls to these, which pass every call on to the C library unless a
+// fault is armed.
+// CTest labels: linux
 #include "platform/system.h"
 
 #include <gtest/gtest.h>
