@@ -40,7 +40,9 @@ const fs = require('fs');
 function pageScripts() {
   const html = fs.readFileSync(path.join(web.siteDir, 'index.html'), 'utf8');
   const first = /<script[^>]*\ssrc="([^"]+)"/.exec(html)[1];
-  const others = fs.readdirSync(web.siteDir).filter((n) => n.endsWith('.js') && n !== first && n !== 'vorhalt.js');
+  // The offline worker (sw.js) is none: without it the page plays, only not offline.
+  const others = fs.readdirSync(web.siteDir).filter((n) => n.endsWith('.js') && n !== first && n !== 'vorhalt.js' &&
+    n !== 'sw.js');
   return [first, ...others];
 }
 
