@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the build and test packages, checks the style, builds everything,
 # runs every test under a virtual X server, then builds and checks the Debian
-# package, the Windows release and the browser release.
+# package, the Windows release and the browser release, and that the zips are
+# reproducible.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 tools/install_packages.sh cmake make g++ pkg-config liballegro4-dev libasound2-dev libx11-dev googletest libgtest-dev libgmock-dev \
-    libbenchmark-dev xvfb xauth xdotool x11-utils
+    libbenchmark-dev xvfb xauth xdotool x11-utils dpkg-dev zip unzip
 
 # The style first: a misplaced space should not wait for a whole build.
 status=0
@@ -28,4 +29,6 @@ tools/windows/test_windows.sh || status=$?
 # The browser release: built with Emscripten, its tests under Node and in
 # headless Chromium.
 tools/web/test_web.sh || status=$?
+# Both zips again from a copy elsewhere: the same commit, the same bytes.
+tools/check_zips.sh || status=$?
 exit $status

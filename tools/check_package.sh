@@ -31,6 +31,7 @@ out=$(realpath -m "${VORHALT_BUILD_DIR:-build}")/package
 work=$(mktemp -d /tmp/vorhalt-package-XXXXXX)
 # shellcheck source=lib/game_session.sh
 source "$repo/tools/lib/game_session.sh"
+source "$repo/tools/lib/release_files.sh"
 cleanup() {
     session_stop
     rm -rf "$work"
@@ -46,18 +47,8 @@ fail() {
 started=$(date +%s)
 
 # ---- two builds in different directories -----------------------------------
-# The files a clean clone has: tracked ones and new ones not ignored.
-copy_source() {
-    mkdir -p "$1"
-    if git -C "$repo" rev-parse --git-dir >/dev/null 2>&1; then
-        git -C "$repo" ls-files -z -co --exclude-standard |
-            tar --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -xf - -C "$1"
-    else
-        tar --exclude='./build*' --exclude='./out*' --exclude='./obj-*' -cf - . | tar -xf - -C "$1"
-    fi
-}
 build_in() {
-    copy_source "$1"
+    copy_source "$repo" "$1"
     (cd "$1" && dpkg-buildpackage -us -uc -b) >"$1.log" 2>&1 || {
         tail -n 40 "$1.log"
         echo "dpkg-buildpackage failed in $1 (log above)" >&2

@@ -19,7 +19,7 @@
 
   if (location.protocol === 'file:') {
     fail('This page must be served by a web server: browsers do not run it from a file. ' +
-      'Serve the folder (for example with tools/serve_web.sh) and open the address it prints.');
+      'Serve the folder (for example with tools/web/serve_web.sh) and open the address it prints.');
     return;
   }
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {

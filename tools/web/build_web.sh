@@ -10,6 +10,7 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/../.." && pwd)
 out=${VORHALT_WEB_BUILD_DIR:-$repo/build-web}
+source "$repo/tools/lib/release_files.sh"
 
 with_tests=false
 case "${1:-}" in
@@ -39,9 +40,7 @@ targets=(vorhalt)
 $with_tests && targets=(all)
 cmake --build "$out/cmake" -j "$(nproc)" --target "${targets[@]}"
 
-# The release's version is the Debian package's, without the Debian revision.
-version=$(sed -n '1s/^vorhalt (\([^)-]*\).*/\1/p' "$repo/debian/changelog" 2>/dev/null || true)
-version=${version:-1.0.0}
+version=$(changelog_version "$repo")
 site=$out/site
 rm -rf "$site" "$out"/vorhalt-*-web.zip
 mkdir -p "$site/sound"
@@ -64,5 +63,5 @@ if [ -f "$site/sw.js" ]; then
 fi
 zip_path=$out/vorhalt-$version-web.zip
 # index.html at the zip's top, as game hosting sites take it.
-(cd "$site" && zip -qrX "$zip_path" .)
+fixed_zip "$zip_path" "$(release_epoch "$repo")" "$site"
 echo "$zip_path"

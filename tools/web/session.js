@@ -132,9 +132,12 @@ const canvasSize = (page) => page.evaluate(() => {
 const isFullScreen = (page) => page.evaluate(() => document.fullscreenElement === document.getElementById('play'));
 const statusText = (page) => page.$eval('#status', (e) => e.textContent);
 
-// The peak of the page's sound output over about a second.
+// The peak of the page's sound output over about a second from the moment
+// the page has its output (made on the start key).
 function soundPeak(page) {
   return page.evaluate(async () => {
+    const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+    for (let i = 0; i < 250 && !window.vorhaltPage.analyser; i++) await sleep(20);
     const a = window.vorhaltPage.analyser;
     if (!a) return 0;
     const buf = new Float32Array(a.fftSize);
@@ -142,7 +145,7 @@ function soundPeak(page) {
     for (let i = 0; i < 50; i++) {
       a.getFloatTimeDomainData(buf);
       for (const v of buf) peak = Math.max(peak, Math.abs(v));
-      await new Promise((r) => setTimeout(r, 20));
+      await sleep(20);
     }
     return peak;
   });

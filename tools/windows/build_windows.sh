@@ -9,6 +9,7 @@
 # tools/windows/mingw-w64-x86_64.cmake.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
+source "$repo_root/tools/lib/release_files.sh"
 
 with_tests=false
 case "${1:-}" in
@@ -25,6 +26,10 @@ $with_tests && packages+=(googletest)
 install_packages "${packages[@]}"
 
 jobs=$(nproc)
+# Debian's MinGW linker and strip write this date into the executable's
+# header instead of the time of the build.
+SOURCE_DATE_EPOCH=$(release_epoch "$repo_root")
+export SOURCE_DATE_EPOCH
 
 # --- Allegro 4.4 --------------------------------------------------------------
 allegro_tarball=allegro4.4_4.4.3.1.orig.tar.gz
@@ -183,9 +188,7 @@ if ! grep -q '^Subsystem.*Windows GUI' <<<"$headers"; then
 fi
 
 # --- the zip --------------------------------------------------------------------
-# The release's version is the Debian package's, without the Debian revision.
-version=$(sed -n '1s/^vorhalt (\([^)-]*\).*/\1/p' "$repo_root/debian/changelog" 2>/dev/null || true)
-version=${version:-1.0.0}
+version=$(changelog_version "$repo_root")
 name=vorhalt-$version-win64
 stage=$win_build/zip/$name
 rm -rf "$win_build/zip" "$win_build/$name.zip"
@@ -198,5 +201,5 @@ if [ -f "$repo_root/LICENSE" ]; then
 else
     echo "note: no LICENSE in the repository yet; the zip goes without one" >&2
 fi
-(cd "$win_build/zip" && zip -qrX "../$name.zip" "$name")
+fixed_zip "$win_build/$name.zip" "$SOURCE_DATE_EPOCH" "$win_build/zip"
 echo "$win_build/$name.zip"

@@ -123,7 +123,14 @@ if $full_disk; then
     wait_for 20 grep -aq 'screenshot not saved (.*: No space left on device)' "$game_log" ||
         fail "no message naming the full disk for the shot"
 else
-    wait_for 20 test -s "$game_dir/shot0000.bmp" || fail "F12 saved no screenshot"
+    # A press can be lost to a busy machine (as session_quit knows): F12
+    # again while no shot has appeared.
+    for press in 2 3; do
+        wait_for 10 test -s "$game_dir/shot0000.bmp" && break
+        echo "windows e2e: no shot 10 s after F12; pressing it again (press $press)" >&2
+        session_hold F12
+    done
+    wait_for 10 test -s "$game_dir/shot0000.bmp" || fail "F12 saved no screenshot"
 fi
 session_quit 1 30 || fail "the game did not exit after Escape"
 [ "$session_status" = 0 ] || fail "the game exited with status $session_status"

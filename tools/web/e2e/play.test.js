@@ -20,8 +20,11 @@ test('a key on the start prompt starts the game in the page\'s first canvas, the
 
 test('sound plays after the start prompt', async () => {
   const page = await s.openGame(web.browser, web.url);
-  await s.startGame(page);
-  const peak = await s.soundPeak(page);
+  // Listened to from the start key on: the title's first sound is short.
+  assert.ok(await s.waitFor(page, () => window.vorhaltPage && window.vorhaltPage.state === 'ready', null, 20000));
+  const listened = s.soundPeak(page);
+  await s.hold(page, 'Space');
+  const peak = await listened;
   assert.ok(peak > 0.01, `output peak ${peak.toFixed(3)}`);
   s.quiet(page);
   await page.close();
