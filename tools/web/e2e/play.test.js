@@ -155,8 +155,11 @@ test('sound the browser suspends while the game runs comes back', async () => {
   await page.close();
 });
 
-test('keys pressed while the page loads do not scroll it', async () => {
-  const page = await web.browser.newPage();
+test('keys pressed while the page loads do not scroll it', async (t) => {
+  // A context of its own: no service worker of an earlier test serves it at once.
+  const context = await web.browser.createBrowserContext();
+  t.after(() => context.close());
+  const page = await context.newPage();
   await s.throttle(page, 60);
   await page.goto(web.url, { waitUntil: 'domcontentloaded' });
   const states = new Set();
