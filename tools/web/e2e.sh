@@ -18,15 +18,7 @@ tests=("$@")
 [ ${#tests[@]} -gt 0 ] || tests=("$here"/e2e/*.test.js)
 zip=$(cd "$(dirname "$zip")" && pwd)/$(basename "$zip")
 
-"$repo/tools/install_packages.sh" chromium python3 unzip xvfb xauth
-# Debian's npm would replace a Node that came with its own npm.
-command -v npm >/dev/null || "$repo/tools/install_packages.sh" nodejs npm
-
-lock_hash=$(sha256sum "$here/package-lock.json" | cut -d' ' -f1)
-if [ "$(cat "$here/node_modules/.lock-hash" 2>/dev/null)" != "$lock_hash" ]; then
-    (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
-    echo "$lock_hash" >"$here/node_modules/.lock-hash"
-fi
+"$here/node_modules.sh"
 
 # The native frames the canvas is compared with, built anew when its source
 # changed (an old one may lack a screen a test asks for).

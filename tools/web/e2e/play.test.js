@@ -155,10 +155,10 @@ test('sound the browser suspends while the game runs comes back', async () => {
   await page.close();
 });
 
-test('keys pressed while the page loads do not scroll it', async (t) => {
-  // A context of its own: no service worker of an earlier test serves it at once.
+test('keys pressed while the page loads do not scroll it', async () => {
+  // A first visit: in this browser's profile the offline worker would serve
+  // the page at once, past the slow network.
   const context = await web.browser.createBrowserContext();
-  t.after(() => context.close());
   const page = await context.newPage();
   await s.throttle(page, 60);
   await page.goto(web.url, { waitUntil: 'domcontentloaded' });
@@ -170,5 +170,5 @@ test('keys pressed while the page loads do not scroll it', async (t) => {
   }
   assert.ok([...states].every((state) => state === 'starting' || state === 'loading'), [...states].join());
   assert.strictEqual(await page.evaluate(() => window.scrollY), 0);
-  await page.close();
+  await context.close();
 });
