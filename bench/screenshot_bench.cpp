@@ -1,22 +1,20 @@
 // What a screenshot costs the game's thread: the copy of the frame, laid out
 // as the BMP file's rows (the writer thread does the rest). Held F12 pays it
 // once per drawn frame.
-#include <cerrno>
-#include <cstdlib>
 #include <vector>
 
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 
 #include "shots/bmp_file.h"
+#include "support/allegro_env.h"
 
 namespace {
 
 void BM_ScreenshotCopy(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = width * 3 / 4;
-    static bool started = install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
-    BITMAP* frame = started ? create_bitmap_ex(8, width, height) : nullptr;
+    BITMAP* frame = startAllegroWithoutDisplay() ? create_bitmap_ex(8, width, height) : nullptr;
     if (!frame) {
         state.SkipWithError("no bitmap");
         return;

@@ -9,6 +9,8 @@
 #ifdef ALLEGRO_WITH_XWINDOWS
 #include <X11/Xlib.h>
 #include <unistd.h>
+
+#include "platform/exit_now.h"
 #endif
 
 namespace {
@@ -25,7 +27,7 @@ void (*gLastWill)() = nullptr;
     if (gLastWill)
         gLastWill();
     fputs("vorhalt: the display went away\n", stderr);
-    _exit(1);
+    exitNow(1);
 }
 
 // Xlib calls this when the server connection is gone; if it returned, Xlib

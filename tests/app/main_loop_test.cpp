@@ -314,6 +314,34 @@ TEST_F(PassTest, DisplayKeysSwitchModes) {
     EXPECT_EQ(gModeCalls, (Log{"full 1024x768", "full 640x480", "window 640x480"}));
 }
 
+// F2 by itself in full screen switches the resolution, once for each press
+// however many passes it is held. The modes are only logged here: a real
+// switch lets Allegro clear key[] a while later, which would end the hold.
+int loggedMode(int card, int w, int h, int, int) {
+    gModeCalls.push_back(std::string(card == GFX_AUTODETECT ? "full " : "window ") +
+                         std::to_string(w) + "x" + std::to_string(h));
+    return 0;
+}
+
+TEST_F(PassTest, F2InFullScreenSwitchesTheResolutionOncePerPress) {
+    gDisplayLibrary.setGfxMode = loggedMode;
+    setStack({new ScriptedScreen("Title")});
+    s_.fullScreen = true;
+    s_.highRes = false;
+    for (bool high : {true, false}) {
+        for (int held = 0; held < 3; held++) {
+            key[KEY_F2] = 1;
+            EXPECT_TRUE(runPassWork(s_));
+            EXPECT_EQ(s_.highRes, high) << "pass " << held << " of the hold";
+        }
+        expectGamePalette();
+        key[KEY_F2] = 0;
+        EXPECT_TRUE(runPassWork(s_));
+    }
+    EXPECT_TRUE(s_.fullScreen);
+    EXPECT_EQ(gModeCalls, (Log{"full 1024x768", "full 640x480"}));
+}
+
 // A display that refuses full screen: the game goes on in a 640x480 window
 // with the game palette, and the refused high resolution is forgotten, so
 // the next Enter asks for 640x480 full screen rather than the same failure.

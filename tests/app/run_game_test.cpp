@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/display.h"
+#include "platform/exit_now.h"
 #include "support/game_process.h"
 
 namespace {
@@ -75,12 +76,12 @@ TEST(RunGame, RefusedModesFallBackOrEndWithTheMessageAndStateIsSaved) {
         pid_t pid = fork();
         if (pid == 0) {
             if (chdir(dir.c_str()) != 0)
-                _exit(120);
+                exitNow(120);
             gFullScreenFails = c.fullScreenFails;
             gWindowFails = c.windowFails;
             gDisplayLibrary.setGfxMode = modeStandIn;
             gDisplayLibrary.message = messageStandIn;
-            _exit(runGame(GameBuild()));
+            exitNow(runGame(GameBuild()));
         }
         int status = 0;
         const double deadline = nowSeconds() + 60;

@@ -29,6 +29,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/exit_now.h"
 #include "support/state_dir.h"
 #include "support/temp_files.h"
 
@@ -190,7 +191,7 @@ class SavedStateFaultTest : public StateDirTest {
             gPlan.armed = true;
             gPlan.fault = fault;
             gPlan.at = at;
-            _exit(save() ? 0 : 1);
+            exitNow(save() ? 0 : 1);
         }
         int status = 0;
         waitpid(pid, &status, 0);
@@ -279,7 +280,7 @@ TEST_F(SavedStateFaultTest, FileSizeLimitKeepsTheOldFile) {
                 signal(SIGXFSZ, ignoreSignal ? SIG_IGN : SIG_DFL);
                 rlimit r{limit, limit};
                 setrlimit(RLIMIT_FSIZE, &r);
-                _exit(save() ? 0 : 1);
+                exitNow(save() ? 0 : 1);
             }
             int status = 0;
             waitpid(pid, &status, 0);
@@ -399,9 +400,9 @@ TEST_F(SavedStateFaultTest, FailedSaveNamesItsCauseOnce) {
                 gPlan.at = int(k + 1);
                 gPlan.failErrno = c.err;
                 if (save())
-                    _exit(1);
+                    exitNow(1);
             }
-            _exit(0);
+            exitNow(0);
         }
         int status = 0;
         waitpid(pid, &status, 0);

@@ -20,6 +20,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/exit_now.h"
 #include "support/game_process.h"
 #include "support/state_dir.h"
 
@@ -149,8 +150,8 @@ int inChild(const std::function<int()>& body, bool asNobody) {
     pid_t pid = fork();
     if (pid == 0) {
         if (asNobody && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(100);
-        _exit(body());
+            exitNow(100);
+        exitNow(body());
     }
     double deadline = nowSeconds() + 10;
     int status = 0;

@@ -3,6 +3,7 @@
 // library's own error lines stay quiet). Each case starts Allegro afresh in
 // a child process whose HOME holds the ALSA configuration of the case.
 // CTest labels: linux
+#include "platform/exit_now.h"
 #include "platform/sound.h"
 
 #include <gtest/gtest.h>
@@ -47,17 +48,17 @@ TEST(SoundDevice, NoDeviceIsOneLineOfOurOwnAndADeviceIsQuiet) {
         if (pid == 0) {
             int err = open((dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (err < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0)
-                _exit(100);
+                exitNow(100);
             setenv("HOME", dir.c_str(), 1);
             if (allegro_init() != 0)
-                _exit(101);
+                exitNow(101);
             initSounds();
             initSounds(); // a second start says nothing more
             int loaded = 0;
             for (int i = 0; i < SoundCount; i++)
                 loaded += soundLoaded(i);
             releaseSounds();
-            _exit(loaded);
+            exitNow(loaded);
         }
         int status = 0;
         waitpid(pid, &status, 0);

@@ -1,6 +1,7 @@
 // The quit signals: the first one only sets the flag, another ends the
 // process; each case runs in a child process of its own.
 // CTest labels: linux
+#include "platform/exit_now.h"
 #include "platform/system.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ template <typename F> int inChild(F body) {
     fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0)
-        _exit(body() ? 0 : 1);
+        exitNow(body() ? 0 : 1);
     int status = 0;
     waitpid(pid, &status, 0);
     return status;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "app/saved_state.h"
 #include "render/matrix_stack.h"
@@ -14,7 +15,9 @@
 #include "screens/title_screen.h"
 #include "support/screen_driver.h"
 #include "world/city.h"
+#include "world/ground.h"
 #include "world/models.h"
+#include "world/random.h"
 
 namespace {
 
@@ -44,6 +47,35 @@ TEST_F(RulesTest, EnteringACityAwardsMissilesByItsNumber) {
         screen.enter();
         EXPECT_EQ(gCurrentCity, c.city);
         EXPECT_EQ(gMissilesLeft, c.award);
+    }
+}
+
+// Each city turns the skyline with the first draw it makes and builds its
+// streets from the draws after it, so a seed gives the player the same
+// skyline and city as it always did.
+TEST_F(RulesTest, EnteringACityTurnsTheSkylineThenBuildsTheCityFromTheNextDraws) {
+    for (uint32_t seed : {1u, 7u, 2024u}) {
+        SCOPED_TRACE(seed);
+        seedRandom(seed);
+        float angles[2];
+        City expected[2];
+        for (int i = 0; i < 2; i++) {
+            angles[i] = static_cast<float>(randomFraction() * 360);
+            expected[i].generateCity(i + 1);
+        }
+
+        seedRandom(seed);
+        gHorizonAngle = -1;
+        CityScreen screen;
+        for (int i = 0; i < 2; i++) {
+            screen.enter();
+            EXPECT_EQ(gHorizonAngle, angles[i]) << "city " << i + 1;
+            EXPECT_EQ(gCity.targetX, expected[i].targetX);
+            EXPECT_EQ(gCity.targetZ, expected[i].targetZ);
+            EXPECT_EQ(gCity.launcherBearing, expected[i].launcherBearing);
+            EXPECT_EQ(gCity.launcherRange, expected[i].launcherRange);
+        }
+        EXPECT_NE(angles[0], angles[1]);
     }
 }
 

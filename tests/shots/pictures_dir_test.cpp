@@ -16,6 +16,30 @@ namespace {
 
 using PicturesDirTest = PrivateHomeTest;
 
+// A user-dirs.dirs edited by hand or cut short: lines that end early give
+// nothing, and nothing is read past the end of a line.
+TEST(UserDirsTest, LinesCutShortOrOddGiveNothingOrWhatTheyHold) {
+    const struct {
+        const char* text;
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {"XDG_PICTURES_DIR=\"/a\"", "/h", "/a"}, // no newline at the end
+        {"\n   \n\t\nXDG_PICTURES_DIR=\"$HOME/b\"\n", "/h", "/h/b"},
+        {"XDG_PICTURES_DIR", "/h", ""},
+        {"XDG_PICTURES_DIR  ", "/h", ""},
+        {"XDG_PICTURES_DIR=", "/h", ""},
+        {"XDG_PICTURES_DIR= \"", "/h", ""},
+        {"XDG_PICTURES_DIR=\"/open", "/h", "/open"},
+        {"XDG_PICTURES_DIR=\"/end\\", "/h", "/end\\"},
+        {"XDG_PICTURES_DIR=\"$HOME/b\"", "", ""}, // no HOME to put in
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(picturesDirFromUserDirs(c.text, c.home), c.expected);
+    }
+}
+
 // Where an installed game's shots go: the pictures directory the player's
 // user-dirs.dirs names (read as xdg-user-dirs reads it), else ~/Pictures,
 // then the state directory.

@@ -88,6 +88,25 @@ TEST_P(ScreenshotNamingTest, FirstFreeNameGapsFirst) {
     EXPECT_EQ(next(), "shot0001.bmp");
 }
 
+// The folder moved away or deleted and made again under its name: what it
+// now holds counts, not what the old one held (whose watch lost track).
+TEST_P(ScreenshotNamingTest, AFolderReplacedUnderItsNameIsReadAfresh) {
+    for (int n = 0; n < 5; n++)
+        touch(n);
+    EXPECT_EQ(next(), "shot0005.bmp");
+    const std::string old = dir_ + ".old";
+    ASSERT_EQ(rename(dir_.c_str(), old.c_str()), 0);
+    ASSERT_EQ(mkdir(dir_.c_str(), 0755), 0);
+    touch(1);
+    EXPECT_EQ(next(), "shot0000.bmp");
+    touch(0);
+    EXPECT_EQ(next(), "shot0002.bmp");
+    removeTree(old);
+    removeTree(dir_);
+    ASSERT_EQ(mkdir(dir_.c_str(), 0755), 0);
+    EXPECT_EQ(next(), "shot0000.bmp");
+}
+
 TEST_P(ScreenshotNamingTest, AllTakenReusesShot9999) {
     for (int n = 0; n < 9999; n++)
         touch(n);

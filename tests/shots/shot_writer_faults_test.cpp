@@ -6,6 +6,7 @@
 // executable, so the test copies this program into a scratch directory and
 // runs the copy, which takes the shots and exits.
 // CTest labels: linux
+#include "platform/exit_now.h"
 #include "shots/shot_writer.h"
 
 #include <gtest/gtest.h>
@@ -70,10 +71,10 @@ int takeShotsInChild() {
     if (!mode)
         return 0;
     if (!openTestWindow(640, 480))
-        _exit(3);
+        exitNow(3);
     BITMAP* frame = createTestBitmap(640, 480);
     if (!frame)
-        _exit(4);
+        exitNow(4);
     for (int y = 0; y < 480; ++y)
         frame->line[y][y] = 63;
     PALETTE pal;
@@ -92,17 +93,17 @@ int takeShotsInChild() {
         gCountWrites = false;
         setrlimit(RLIMIT_FSIZE, &r);
         if (gWrites > 2 * WritesPerFailedShot)
-            _exit(5);
+            exitNow(5);
         // Nothing of the failed shots is left, not even under another name
         // (the next shot would take that name over).
         if (shotFilesIn(exeDir()).size() != 0)
-            _exit(6);
+            exitNow(6);
         takeScreenshot(frame, pal);
     } else {
         takeScreenshot(frame, pal);
     }
     finishScreenshots();
-    _exit(0);
+    exitNow(0);
 }
 const int childRan = takeShotsInChild();
 
@@ -143,10 +144,10 @@ class ScreenshotFaultTest : public ::testing::Test {
             setenv(ChildVariable, mode, 1);
             int err = open(errPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (err < 0 || dup2(err, 2) < 0)
-                _exit(126);
+                exitNow(126);
             std::string exe = dir_ + "/shooter";
             execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
+            exitNow(127);
         }
         // Generous: three screenshots take milliseconds; only a stall
         // comes near this.

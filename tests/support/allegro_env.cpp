@@ -5,18 +5,24 @@
 #include <cstdlib>
 
 namespace {
-bool gAllegroUp = false;
+// One start of Allegro for the process: starting it again would replace
+// the display driver of a window already open.
+enum class Started { No, WithoutDisplay, WithDisplay };
+Started gStarted = Started::No;
 int gModeW = 0, gModeH = 0;
 } // namespace
 
 bool openTestWindow(int width, int height) {
-    if (!gAllegroUp) {
+    // Started for bitmaps only so far: this start replaces that driver
+    // with one that has a display.
+    if (gStarted != Started::WithDisplay) {
         if (allegro_init() != 0)
             return false;
         // Tests set key[] by hand; without the keyboard driver Allegro's
         // window thread crashes releasing those keys when the focus changes.
         install_keyboard();
-        gAllegroUp = true;
+        gStarted = Started::WithDisplay;
+        gModeW = gModeH = 0;
     }
     if (gModeW == width && gModeH == height)
         return true;
@@ -36,6 +42,7 @@ BITMAP* createTestBitmap(int width, int height) {
 }
 
 bool startAllegroWithoutDisplay() {
-    static bool started = install_allegro(SYSTEM_NONE, &errno, atexit) == 0;
-    return started;
+    if (gStarted == Started::No && install_allegro(SYSTEM_NONE, &errno, atexit) == 0)
+        gStarted = Started::WithoutDisplay;
+    return gStarted != Started::No;
 }

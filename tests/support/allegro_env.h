@@ -9,6 +9,7 @@
 bool openTestWindow(int width = 640, int height = 480);
 // A cleared 8-bit memory bitmap; the caller destroys it.
 BITMAP* createTestBitmap(int width, int height);
-// Allegro without a display (once), for its bitmap, file and arithmetic
-// calls, which need the library up but no window.
+// Allegro without a display (once, unless a window started it already), for
+// its bitmap, file and arithmetic calls, which need the library up but no
+// window. A window opened later starts it again with its display driver.
 bool startAllegroWithoutDisplay();

@@ -2,6 +2,7 @@
 # Builds the browser release on Debian 12:
 #     tools/web/build_web.sh           -> build-web/site/ and build-web/vorhalt-<version>-web.zip
 #     tools/web/build_web.sh --tests   the same, plus the test programs (build-web/cmake/web_*_tests.js)
+#     tools/web/build_web.sh --timing  the same, plus build-web/cmake/frame_timing.js for tools/web/measure.sh
 # Installs Debian's Emscripten (nothing else is downloaded: no ports), builds
 # the game with CMake through emcmake into build-web/cmake/, and puts the page
 # (web/), the game's vorhalt.js and vorhalt.wasm, the sounds and LICENSE into
@@ -13,14 +14,17 @@ out=${VORHALT_WEB_BUILD_DIR:-$repo/build-web}
 source "$repo/tools/lib/release_files.sh"
 
 with_tests=false
-case "${1:-}" in
---tests) with_tests=true ;;
-"") ;;
-*)
-    echo "usage: $0 [--tests]" >&2
-    exit 2
-    ;;
-esac
+with_timing=false
+for arg in "$@"; do
+    case "$arg" in
+    --tests) with_tests=true ;;
+    --timing) with_timing=true ;;
+    *)
+        echo "usage: $0 [--tests] [--timing]" >&2
+        exit 2
+        ;;
+    esac
+done
 
 packages=(emscripten cmake make zip)
 # The test programs are built with GoogleTest from Debian's source.
@@ -38,6 +42,7 @@ emcmake cmake -S "$repo" -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release -DVORHALT_TE
     "${launcher[@]}" >/dev/null
 targets=(vorhalt)
 $with_tests && targets=(all)
+$with_timing && targets+=(frame_timing)
 cmake --build "$out/cmake" -j "$(nproc)" --target "${targets[@]}"
 
 version=$(changelog_version "$repo")

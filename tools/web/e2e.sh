@@ -18,22 +18,13 @@ tests=("$@")
 [ ${#tests[@]} -gt 0 ] || tests=("$here"/e2e/*.test.js)
 zip=$(cd "$(dirname "$zip")" && pwd)/$(basename "$zip")
 
-"$repo/tools/install_packages.sh" chromium python3 unzip xvfb xauth
-# Debian's npm would replace a Node that came with its own npm.
-command -v npm >/dev/null || "$repo/tools/install_packages.sh" nodejs npm
+"$here/node_modules.sh"
 
-lock_hash=$(sha256sum "$here/package-lock.json" | cut -d' ' -f1)
-if [ "$(cat "$here/node_modules/.lock-hash" 2>/dev/null)" != "$lock_hash" ]; then
-    (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
-    echo "$lock_hash" >"$here/node_modules/.lock-hash"
-fi
-
-# The native frames the canvas is compared with.
+# The native frames the canvas is compared with, built anew when its source
+# changed (an old one may lack a screen a test asks for).
 build=${VORHALT_BUILD_DIR:-$repo/build}
-if [ ! -x "$build/web_frames" ]; then
-    cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$build" --target web_frames -j "$(nproc)"
-fi
+[ -f "$build/CMakeCache.txt" ] || cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target web_frames -j "$(nproc)" >/dev/null
 
 node --test "$here/host_test.js" "$here/controls_test.js"
 

@@ -5,7 +5,12 @@
 
 #include <allegro.h>
 
+#include <cmath>
+#include <emscripten.h>
+
+#include "app/main_loop.h"
 #include "platform/sound.h"
+#include "platform/web/allegro/timer_replay.h"
 #include "platform/web/recording_host.h"
 
 namespace {
@@ -23,6 +28,58 @@ TEST(WebKeys, EachRestTakesThePlayersKeys) {
     setHostKey(KEY_SPACE, 0);
     rest(1);
     EXPECT_FALSE(key[KEY_SPACE]);
+    takeHostLog();
+}
+
+int gTicks = 0;
+void countTick() {
+    gTicks++;
+}
+
+// The browser cannot interrupt the game, so the 200 Hz timer is replayed
+// from the clock: whenever it is replayed it has ticked once for every whole
+// 5 ms since it was installed, neither more (a fast game) nor fewer (a slow
+// one). The bounds take the clock's readings around each call; Allegro's
+// whole timer units make the period a hair short of 5 ms, within a tick.
+TEST(WebTimer, TicksOncePerFiveMillisecondsOfTheClock) {
+    installRecordingHost();
+    for (int hz : {200, 100}) { // a second timer replaces the first and counts afresh
+        SCOPED_TRACE(hz);
+        const double period = 1000.0 / hz;
+        const double installFrom = emscripten_get_now();
+        ASSERT_EQ(install_int_ex(countTick, BPS_TO_TIMER(hz)), 0);
+        const double installTo = emscripten_get_now();
+        gTicks = 0;
+        for (int ms : {0, 3, 11, 40, 2, 95, 7}) {
+            emscripten_sleep(ms);
+            const double from = emscripten_get_now();
+            replayTimerTicks();
+            const double to = emscripten_get_now();
+            EXPECT_GE(gTicks, std::floor((from - installTo) / period))
+                << "after " << to - installTo;
+            EXPECT_LE(gTicks, std::ceil((to - installFrom) / period)) << "after " << to - installTo;
+        }
+        // The game's sleep replays them too.
+        const double from = emscripten_get_now();
+        rest(30);
+        EXPECT_GE(gTicks, std::floor((from + 25 - installTo) / period));
+    }
+    takeHostLog();
+}
+
+// The loop on that timer keeps to the clock: sleeps that end a little early
+// or late never let 100 passes take less than 99 updates' time.
+TEST(WebTimer, TheLoopsPassesKeepToTheClock) {
+    installRecordingHost();
+    install_int_ex(onTimerTick, BPS_TO_TIMER(200));
+    gTickCount.store(0);
+    LoopState s;
+    const double start = emscripten_get_now();
+    for (int i = 0; i < 100; i++) {
+        pacePass(s, rest);
+        gFrameCounter++;
+    }
+    EXPECT_GE(emscripten_get_now() - start, 99 * 20);
     takeHostLog();
 }
 

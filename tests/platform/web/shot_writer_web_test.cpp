@@ -42,4 +42,38 @@ TEST(WebShots, EachShotIsTheWholeFileUnderTheNextFreeName) {
     destroy_bitmap(frame);
 }
 
+// The name the log's one saveFile line carries.
+std::string savedName(const std::string& log) {
+    const std::string call = "saveFile ";
+    if (log.compare(0, call.size(), call) != 0 || log.find('\n') != log.size() - 1)
+        return "not one saveFile: " + log;
+    return log.substr(call.size(), log.find(' ', call.size()) - call.size());
+}
+
+// However long the visit, the numbers end where the desktop's do: once
+// shot9999.bmp is handed out, every later shot takes it again.
+TEST(WebShots, NumbersCountUpToShot9999AndStayThere) {
+    installRecordingHost();
+    BITMAP* frame = patternFrame(4, 2);
+    ASSERT_NE(frame, nullptr);
+    PALETTE pal;
+    patternPalette(pal);
+    initScreenshots(ShotPlaceBeside);
+    int last = -1;
+    for (int i = 0; i < 10000 && last < 9999; i++) {
+        takeScreenshot(frame, pal);
+        const std::string name = savedName(takeHostLog());
+        if (last >= 0)
+            ASSERT_EQ(name, shotName(last + 1));
+        ASSERT_EQ(name.size(), 12u) << name;
+        last = std::stoi(name.substr(4, 4));
+    }
+    ASSERT_EQ(last, 9999);
+    for (int i = 0; i < 3; i++) {
+        takeScreenshot(frame, pal);
+        EXPECT_EQ(savedName(takeHostLog()), "shot9999.bmp");
+    }
+    destroy_bitmap(frame);
+}
+
 } // namespace
