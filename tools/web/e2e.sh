@@ -20,12 +20,11 @@ zip=$(cd "$(dirname "$zip")" && pwd)/$(basename "$zip")
 
 "$here/node_modules.sh"
 
-# The native frames the canvas is compared with.
+# The native frames the canvas is compared with, built anew when its source
+# changed (an old one may lack a screen a test asks for).
 build=${VORHALT_BUILD_DIR:-$repo/build}
-if [ ! -x "$build/web_frames" ]; then
-    cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$build" --target web_frames -j "$(nproc)"
-fi
+[ -f "$build/CMakeCache.txt" ] || cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target web_frames -j "$(nproc)" >/dev/null
 
 node --test "$here/host_test.js" "$here/controls_test.js"
 

@@ -35,13 +35,18 @@ test('a failed download of the game: the page says it could not be loaded', asyn
 
 const fs = require('fs');
 
-// The page's own scripts: the one index.html starts, and every other .js
-// but the game's module.
+// The page's own scripts: the one index.html starts and the modules it
+// imports, one from another.
 function pageScripts() {
   const html = fs.readFileSync(path.join(web.siteDir, 'index.html'), 'utf8');
-  const first = /<script[^>]*\ssrc="([^"]+)"/.exec(html)[1];
-  const others = fs.readdirSync(web.siteDir).filter((n) => n.endsWith('.js') && n !== first && n !== 'vorhalt.js');
-  return [first, ...others];
+  const scripts = [/<script[^>]*\ssrc="([^"]+)"/.exec(html)[1]];
+  for (let i = 0; i < scripts.length; i++) {
+    const source = fs.readFileSync(path.join(web.siteDir, scripts[i]), 'utf8');
+    for (const [, name] of source.matchAll(/\bimport\s*(?:[^'"()]*\bfrom\s*|\(\s*)['"]\.\/([\w.-]+\.js)['"]/g)) {
+      if (!scripts.includes(name)) scripts.push(name);
+    }
+  }
+  return scripts;
 }
 
 // Waits until a shown text matches `want`; the texts shown then.

@@ -156,7 +156,10 @@ test('sound the browser suspends while the game runs comes back', async () => {
 });
 
 test('keys pressed while the page loads do not scroll it', async () => {
-  const page = await web.browser.newPage();
+  // A first visit: in this browser's profile the offline worker would serve
+  // the page at once, past the slow network.
+  const context = await web.browser.createBrowserContext();
+  const page = await context.newPage();
   await s.throttle(page, 60);
   await page.goto(web.url, { waitUntil: 'domcontentloaded' });
   const states = new Set();
@@ -167,5 +170,5 @@ test('keys pressed while the page loads do not scroll it', async () => {
   }
   assert.ok([...states].every((state) => state === 'starting' || state === 'loading'), [...states].join());
   assert.strictEqual(await page.evaluate(() => window.scrollY), 0);
-  await page.close();
+  await context.close();
 });

@@ -33,12 +33,14 @@ function updatesDown(log, sc, until = Infinity) {
 }
 
 // The aiming frame (turns by Left, charge by Space) that matches the shot,
-// among counts near the estimated ones and every candidate seed.
+// among counts near the estimated ones and every candidate seed. The
+// estimates run short when the page, behind, skipped drawing (up to 16
+// passes in a row) and with it the counters the polls are logged against.
 function matchAim(shot, seeds, turns, charge) {
   let best = { bad: Infinity };
   for (const seed of seeds) {
-    for (let t = Math.max(turns - 2, 0); t <= turns + 2; t++) {
-      const m = s.matchNative(shot, 'aim', Math.max(charge - 3, 0), charge + 3, 1, [seed, t]);
+    for (let t = Math.max(turns - 5, 0); t <= turns + 5; t++) {
+      const m = s.matchNative(shot, 'aim', Math.max(charge - 6, 0), Math.min(charge + 6, 66), 1, [seed, t]);
       if (m.bad < best.bad) best = { bad: m.bad, seed, turns: t, charge: m.frame };
     }
   }
@@ -48,9 +50,9 @@ function matchAim(shot, seeds, turns, charge) {
 // The flight frame that matches the shot, `flown` updates after the launch.
 function matchFlight(shot, seed, turns, charge, flown) {
   let best = { bad: Infinity };
-  for (let c = Math.max(charge - 2, 1); c <= charge + 2; c++) {
+  for (let c = Math.max(charge - 5, 1); c <= Math.min(charge + 5, 66); c++) {
     try {
-      const m = s.matchNative(shot, 'flight', Math.max(flown - 3, 0), flown + 3, 1, [seed, turns, c]);
+      const m = s.matchNative(shot, 'flight', Math.max(flown - 6, 0), flown + 6, 1, [seed, turns, c]);
       if (m.bad < best.bad) best = { bad: m.bad, charge: c, flown: m.frame };
     } catch (e) {
       // That charge's flight ended before these updates: not this one.
