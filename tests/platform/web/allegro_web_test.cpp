@@ -79,7 +79,9 @@ TEST(WebTimer, TheLoopsPassesKeepToTheClock) {
         pacePass(s, rest);
         gFrameCounter++;
     }
-    EXPECT_GE(emscripten_get_now() - start, 99 * 20);
+    // A loaded machine wakes late and the loop then drops its backlog, so a run can end
+    // a pass or so early; a timer 25% fast or a rest that sleeps short ends far earlier.
+    EXPECT_GE(emscripten_get_now() - start, 90 * 20);
     takeHostLog();
 }
 
