@@ -42,8 +42,8 @@ for ((i = 1; i <= runs; i++)); do
     # One file at a time: each has a browser of its own, and the machine is small.
     if out=$(VORHALT_SITE=$(dirname "$index") VORHALT_WEB_FRAMES=$build/web_frames \
         xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-        node --test --test-concurrency=1 --test-reporter=spec "${tests[@]}" 2>&1); then
-        [ "$runs" = 1 ] && echo "$out" || echo "run $i: $(grep -E '^ℹ (pass|fail) ' <<<"$out" | tr '\n' ' ')"
+        node --test --test-concurrency=1 --test-reporter=tap "${tests[@]}" 2>&1); then
+        [ "$runs" = 1 ] && echo "$out" || echo "run $i: $(grep -E '^# (pass|fail) ' <<<"$out" | tr '\n' ' ')"
     else
         failures=$((failures + 1))
         echo "run $i: FAILED"
