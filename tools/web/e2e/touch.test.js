@@ -247,6 +247,8 @@ test('the Enter button: full screen where the browser has it, with F2 there; non
     // once it lifts.
     await t.fingers.down(1, await s.buttonNamed(t.page, 'Enter'));
     await s.sleep(150);
+    assert.strictEqual(await t.page.evaluate(() => document.fullscreenElement), null,
+      'no full screen while the finger is still down: a phone would refuse it there');
     await t.fingers.up(1);
     assert.ok(await s.waitFor(t.page, () => document.fullscreenElement === document.getElementById('play'), null, 3000),
       'Enter takes the picture and its buttons to full screen');
