@@ -10,8 +10,9 @@ const web = s.session();
 // A tab whose IndexedDB writes can be cut (see cutStorageWrites). Its
 // display modes only change the saved bytes: the browser's full screen,
 // which one tab at a time may hold, stays out of it.
-async function openStorageTab(context) {
+async function openStorageTab(context, before = async () => {}) {
   const page = await context.newPage();
+  await before(page);
   await page.evaluateOnNewDocument(() => {
     Element.prototype.requestFullscreen = () => Promise.resolve();
     window.storageWritesLeft = Infinity;
@@ -146,27 +147,34 @@ test('site data cleared while the game runs: it runs on and its next save is sto
   }
 });
 
-// A full quota ends the save's transaction in an abort and nothing else.
-// (DevTools' Storage.overrideQuotaForOrigin changed neither the quota nor
-// what could be stored in this Chromium: the tab's writes are aborted here
-// as the browser aborts them when full.)
+// The origin's quota, set through DevTools before the page opens its
+// storage (null takes the override away). It holds in a browser context of
+// its own, not in the default one, and only while the DevTools session that
+// set it stays; and Chromium trusts the space it last saw free for a while,
+// so a quota cut after a first save would go unseen.
+const quotaSessions = new WeakMap();
+async function setQuota(page, origin, bytes) {
+  if (!quotaSessions.has(page)) quotaSessions.set(page, await page.createCDPSession());
+  const quota = bytes === null ? {} : { quotaSize: bytes };
+  await quotaSessions.get(page).send('Storage.overrideQuotaForOrigin', { origin, ...quota });
+}
+
 test('a full storage quota: the game runs on, says once that nothing is kept, and saves again once there is room', async () => {
   const context = await web.browser.createBrowserContext();
+  const origin = new URL(web.url).origin;
   try {
-    const page = await openStorageTab(context);
+    const page = await openStorageTab(context, (tab) => setQuota(tab, origin, 1));
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
     await s.pressIn(page, 'Enter');
-    assert.deepStrictEqual(await storedWhen(page, [1, 1, 0, 0, 0]), [1, 1, 0, 0, 0]);
-    await cutStorageWrites(page, 0);
-    await s.pressIn(page, 'F2');
     assert.ok(await runsOn(page), 'frames go on after the refused save');
     assert.ok(await s.waitFor(page, () => /forgotten/.test(document.getElementById('notice').textContent), null, 5000),
       await page.$eval('#notice', (e) => e.textContent));
-    await cutStorageWrites(page, Infinity);
-    await s.pressIn(page, 'Enter');
+    assert.strictEqual(await s.storedState(page), null, 'nothing was stored');
+    await setQuota(page, origin, null);
+    await s.pressIn(page, 'F2');
     assert.ok(await runsOn(page), 'frames go on');
-    assert.deepStrictEqual(await storedWhen(page, [2, 1, 0, 0, 0]), [2, 1, 0, 0, 0]);
+    assert.deepStrictEqual(await storedWhen(page, [3, 1, 0, 0, 0]), [3, 1, 0, 0, 0]);
     assert.deepStrictEqual(errors, []);
   } finally {
     await context.close();
