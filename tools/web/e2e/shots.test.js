@@ -29,7 +29,9 @@ test('a short F12 press delivers separate 640x480 8-bit BMPs with the game\'s pa
   await s.sleep(200);
   await s.hold(page, 'F12', 60);
   const names = (await s.waitForFiles(downloads, (n) => n.some((x) => ShotName.test(x)))).filter((x) => ShotName.test(x));
-  assert.ok(names.length >= 1 && names.length <= 10, `${names.length} files: ${names}`);
+  // Which side lost a shot, should one go missing: the page or the browser.
+  const started = await page.evaluate(() => window.vorhaltPage.downloads);
+  assert.ok(names.length >= 1 && names.length <= 10, `${names.length} files: ${names}; the page started: ${started}`);
   const palette = s.nativeFrames('controls', 640, 480, 0, 0, 0).palette;
   const problems = names.map((n) => shotProblem(fs.readFileSync(path.join(downloads, n)), palette));
   assert.deepStrictEqual(problems, names.map(() => null), names.join(', '));
