@@ -288,7 +288,9 @@ TEST_F(LossesTest, SecondSignalWhileShotsAreWrittenLeavesNoPartOfAShot) {
     std::vector<std::string> shots = shotFilesIn(dir_);
     std::vector<std::string> whole;
     for (const std::string& name : shots) {
-        if (name.size() != 12) // the writer's temporary file
+        // The writer's temporary file is shot-<pid>.tmp, as long as a shot's
+        // name when the pid has three digits.
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".bmp") != 0)
             continue;
         struct stat st;
         ASSERT_EQ(stat((dir_ + "/" + name).c_str(), &st), 0);
