@@ -36,6 +36,8 @@ async function browserTiming(browser, url) {
   page.on('console', (m) => {
     if (m.text().startsWith('frame_timing')) lines.push(m.text());
   });
+  // The site's worker would answer from its cache, past the interception.
+  await page.setBypassServiceWorker(true);
   await page.setRequestInterception(true);
   page.on('request', (r) => {
     const name = new URL(r.url()).pathname.split('/').pop();
@@ -48,7 +50,17 @@ async function browserTiming(browser, url) {
     }
   });
   await page.goto(url);
-  await page.waitForFunction(() => window.vorhaltPage.state === 'ready', { timeout: 30000 });
+  // Asked in a loop: puppeteer's waitForFunction did not see this page
+  // become ready (its requests intercepted), though it was.
+  const ready = Date.now() + 30000;
+  let state = null;
+  while (state !== 'ready' && Date.now() < ready) {
+    state = await page.evaluate(() => window.vorhaltPage && window.vorhaltPage.state);
+    if (state !== 'ready') await sleep(50);
+  }
+  if (state !== 'ready') {
+    throw new Error(`the timing page did not get ready: "${await page.$eval('#status', (x) => x.textContent)}"`);
+  }
   await page.keyboard.press('Space');
   const end = Date.now() + 120000;
   while (lines.length < 2 && Date.now() < end) await sleep(200);
@@ -121,7 +133,7 @@ async function main() {
     const raw = fs.readdirSync(siteDir, { recursive: true })
       .filter((f) => /\.(html|js|css|wasm|wav)$/.test(f))
       .reduce((n, f) => n + fs.statSync(`${siteDir}/${f}`).size, 0);
-    console.log(`page transferred: ${(gz / 1024).toFixed(1)} KB gzip (${server.stats.requests} requests); ` +
+    console.log(`page and its offline worker (which fetches every file once more for its cache) transferred: ${(gz / 1024).toFixed(1)} KB gzip (${server.stats.requests} requests); ` +
       `site files ${(raw / 1024).toFixed(1)} KB uncompressed`);
     console.log(`load to start prompt: ${t.ready.toFixed(0)} ms; start key to first title frame: ` +
       `${(t.first - t.started).toFixed(1)} ms; load to first frame with an immediate key: ` +
