@@ -44,22 +44,28 @@ function makeSecondBuild(from, to) {
 
 // The build of the page once it is ready, and of each file it fetched. A
 // page that finds a new build waiting starts again by itself: the page
-// that gets ready is the one that counts.
+// that gets ready is the one that counts. Asked afresh each time, since
+// puppeteer's waitForFunction may miss the page that replaced the one it
+// watched.
 async function settledLoad(page) {
   const end = Date.now() + 20000;
+  let last = 'no page';
   for (;;) {
     try {
-      await page.waitForFunction(() => window.vorhaltPage && window.vorhaltPage.state === 'ready',
-        { timeout: 20000, polling: 50 });
-      await s.sleep(100);
-      return await page.evaluate((marker) => ({
-        page: document.querySelector(`meta[content="${marker}"]`) ? 'b' : 'a',
-        files: window.fetchedBuilds,
-      }), Marker);
+      last = await page.evaluate(() => (window.vorhaltPage
+        ? `${window.vorhaltPage.state}: ${document.getElementById('status').textContent}` : 'no page'));
+      if (last.startsWith('ready:')) {
+        await s.sleep(100);
+        return await page.evaluate((marker) => ({
+          page: document.querySelector(`meta[content="${marker}"]`) ? 'b' : 'a',
+          files: window.fetchedBuilds,
+        }), Marker);
+      }
     } catch (e) {
-      if (!/context was destroyed|navigation/i.test(e.message) || Date.now() > end) throw e;
-      await s.sleep(100);
+      if (!/context was destroyed|navigation|Cannot find context/i.test(e.message)) throw e;
     }
+    if (Date.now() > end) throw new Error(`the page did not get ready within 20 s (${last})`);
+    await s.sleep(50);
   }
 }
 
