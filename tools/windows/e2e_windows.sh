@@ -132,7 +132,9 @@ else
     done
     wait_for 10 test -s "$game_dir/shot0000.bmp" || fail "F12 saved no screenshot"
 fi
-session_quit 1 30 || fail "the game did not exit after Escape"
+# Escape again while the game runs on: a busy machine loses presses to Wine
+# as it does F12 (a second one on the title quits just the same).
+session_quit 3 15 || fail "the game did not exit after Escape"
 [ "$session_status" = 0 ] || fail "the game exited with status $session_status"
 
 # --- what it left behind ---------------------------------------------------------
