@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
 #include <string>
@@ -29,7 +28,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/interpose.h"
 #include "platform/exit_now.h"
+#include "support/interpose.h"
 #include "support/state_dir.h"
 #include "support/temp_files.h"
 
@@ -85,28 +86,21 @@ void logCall(const char* name, int fd, const char* path = "", const char* to = "
         gPlan.log.push_back({name, fd, path, to});
 }
 
-template <typename F> F next(const char* name) {
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
-
 } // namespace
 
 extern "C" int open(const char* path, int flags, ...) {
-    static auto real = next<int (*)(const char*, int, ...)>("open");
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
+    static auto real = realCall<int (*)(const char*, int, ...)>("open");
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = openMode(flags, args);
+    va_end(args);
     int fd = intercepted("open", [&] { return real(path, flags, mode); });
     logCall("open", fd, path);
     return fd;
 }
 
 extern "C" ssize_t write(int fd, const void* buf, size_t n) {
-    static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+    static auto real = realCall<ssize_t (*)(int, const void*, size_t)>("write");
     logCall("write", fd);
     if (gPlan.armed && gPlan.fault == Fault::ShortWrite && gPlan.calls + 1 == gPlan.at) {
         gPlan.seen.push_back("write");
@@ -117,25 +111,25 @@ extern "C" ssize_t write(int fd, const void* buf, size_t n) {
 }
 
 extern "C" int fsync(int fd) {
-    static auto real = next<int (*)(int)>("fsync");
+    static auto real = realCall<int (*)(int)>("fsync");
     logCall("fsync", fd);
     return intercepted("fsync", [&] { return real(fd); });
 }
 
 extern "C" int close(int fd) {
-    static auto real = next<int (*)(int)>("close");
+    static auto real = realCall<int (*)(int)>("close");
     logCall("close", fd);
     return intercepted("close", [&] { return real(fd); });
 }
 
 extern "C" int rename(const char* from, const char* to) noexcept {
-    static auto real = next<int (*)(const char*, const char*)>("rename");
+    static auto real = realCall<int (*)(const char*, const char*)>("rename");
     logCall("rename", -1, from, to);
     return intercepted("rename", [&] { return real(from, to); });
 }
 
 extern "C" int unlink(const char* path) noexcept {
-    static auto real = next<int (*)(const char*)>("unlink");
+    static auto real = realCall<int (*)(const char*)>("unlink");
     return intercepted("unlink", [&] { return real(path); });
 }
 
@@ -227,6 +221,23 @@ TEST_F(SavedStateFaultTest, EveryFailingCallLeavesTheOldOrTheNewFile) {
             EXPECT_EQ(readState(), saved ? NewState : OldState);
             EXPECT_EQ(entries(), std::vector<std::string>{"state.dat"}) << "temporary file left";
         }
+    }
+}
+
+// A first save makes state.dat as any program's new file is made (0666 less
+// the umask): readable by the player's other tools and backups.
+TEST_F(SavedStateFaultTest, FirstSaveGetsTheModeOfANewFile) {
+    for (mode_t mask : {mode_t(022), mode_t(077)}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        for (const std::string& name : entries())
+            unlink(name.c_str());
+        const mode_t before = umask(mask);
+        const bool saved = save();
+        umask(before);
+        ASSERT_TRUE(saved);
+        struct stat st;
+        ASSERT_EQ(stat("state.dat", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
     }
 }
 

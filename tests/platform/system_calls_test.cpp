@@ -15,12 +15,12 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/interpose.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -42,54 +42,47 @@ bool hit(const char* call) {
     return true;
 }
 
-template <typename F> F next(const char* name) {
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
-
 } // namespace
 
 extern "C" ssize_t read(int fd, void* buf, size_t n) {
-    static auto real = next<ssize_t (*)(int, void*, size_t)>("read");
+    static auto real = realCall<ssize_t (*)(int, void*, size_t)>("read");
     return hit("read") ? -1 : real(fd, buf, n);
 }
 
 extern "C" ssize_t write(int fd, const void* buf, size_t n) {
-    static auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+    static auto real = realCall<ssize_t (*)(int, const void*, size_t)>("write");
     if (hit("write"))
         return errno == 0 ? 0 : -1;
     return real(fd, buf, n);
 }
 
 extern "C" int open(const char* path, int flags, ...) {
-    static auto real = next<int (*)(const char*, int, ...)>("open");
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
+    static auto real = realCall<int (*)(const char*, int, ...)>("open");
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = openMode(flags, args);
+    va_end(args);
     return hit("open") ? -1 : real(path, flags, mode);
 }
 
 extern "C" int fstat(int fd, struct stat* st) {
-    static auto real = next<int (*)(int, struct stat*)>("fstat");
+    static auto real = realCall<int (*)(int, struct stat*)>("fstat");
     return hit("fstat") ? -1 : real(fd, st);
 }
 
 extern "C" int ftruncate(int fd, off_t length) {
-    static auto real = next<int (*)(int, off_t)>("ftruncate");
+    static auto real = realCall<int (*)(int, off_t)>("ftruncate");
     return hit("ftruncate") ? -1 : real(fd, length);
 }
 
 extern "C" int fsync(int fd) {
-    static auto real = next<int (*)(int)>("fsync");
+    static auto real = realCall<int (*)(int)>("fsync");
     return hit("fsync") ? -1 : real(fd);
 }
 
 // A failed close still releases the descriptor, as Linux's does.
 extern "C" int close(int fd) {
-    static auto real = next<int (*)(int)>("close");
+    static auto real = realCall<int (*)(int)>("close");
     if (hit("close")) {
         const int err = errno;
         real(fd);
@@ -100,12 +93,12 @@ extern "C" int close(int fd) {
 }
 
 extern "C" int link(const char* from, const char* to) {
-    static auto real = next<int (*)(const char*, const char*)>("link");
+    static auto real = realCall<int (*)(const char*, const char*)>("link");
     return hit("link") ? -1 : real(from, to);
 }
 
 extern "C" ssize_t readlink(const char* path, char* buf, size_t size) {
-    static auto real = next<ssize_t (*)(const char*, char*, size_t)>("readlink");
+    static auto real = realCall<ssize_t (*)(const char*, char*, size_t)>("readlink");
     return hit("readlink") ? -1 : real(path, buf, size);
 }
 

@@ -7,11 +7,11 @@
 #include <atomic>
 #include <cerrno>
 #include <dirent.h>
-#include <dlfcn.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/interpose.h"
 #include "support/shot_fixtures.h"
 #include "support/temp_files.h"
 
@@ -24,12 +24,12 @@ std::atomic<bool> gNoWatch{false};
 // definitions; each goes on to the C library): listings are counted, and
 // directory watches can be refused as a system without them would.
 extern "C" DIR* opendir(const char* name) {
-    static auto real = reinterpret_cast<DIR* (*)(const char*)>(dlsym(RTLD_NEXT, "opendir"));
+    static auto real = realCall<DIR* (*)(const char*)>("opendir");
     ++gDirectoryListings;
     return real(name);
 }
 extern "C" int inotify_init1(int flags) {
-    static auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "inotify_init1"));
+    static auto real = realCall<int (*)(int)>("inotify_init1");
     if (gNoWatch) {
         errno = EMFILE;
         return -1;

@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <dlfcn.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +26,7 @@
 #include <unistd.h>
 
 #include "support/allegro_env.h"
+#include "support/interpose.h"
 #include "support/game_process.h"
 #include "support/temp_files.h"
 
@@ -38,8 +38,7 @@ std::atomic<int> gWrites{0};
 // Counts the write calls of a save (the game's and Allegro's calls bind to
 // this definition); every call goes on to the C library.
 extern "C" ssize_t write(int fd, const void* buf, size_t n) {
-    static auto real =
-        reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(dlsym(RTLD_NEXT, "write"));
+    static auto real = realCall<ssize_t (*)(int, const void*, size_t)>("write");
     if (gCountWrites)
         ++gWrites;
     return real(fd, buf, n);

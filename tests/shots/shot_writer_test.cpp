@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +19,7 @@
 
 #include "shots/bmp_file.h"
 #include "support/game_process.h"
+#include "support/interpose.h"
 #include "support/shot_fixtures.h"
 
 namespace {
@@ -41,8 +41,7 @@ void takeNameFirst(const char* to) {
 // The calls that give a written shot its name (the writer's calls bind to
 // these definitions, which go on to the C library).
 extern "C" int link(const char* from, const char* to) noexcept {
-    static auto real =
-        reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "link"));
+    static auto real = realCall<int (*)(const char*, const char*)>("link");
     takeNameFirst(to);
     if (gNoHardLinks) {
         errno = EPERM;
@@ -52,8 +51,7 @@ extern "C" int link(const char* from, const char* to) noexcept {
 }
 
 extern "C" int rename(const char* from, const char* to) noexcept {
-    static auto real =
-        reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
+    static auto real = realCall<int (*)(const char*, const char*)>("rename");
     takeNameFirst(to);
     return real(from, to);
 }
@@ -61,8 +59,7 @@ extern "C" int rename(const char* from, const char* to) noexcept {
 // File writes can be held back as a slow disk would (the writer's calls bind
 // to this definition, which goes on to the C library).
 extern "C" ssize_t write(int fd, const void* buf, size_t n) {
-    static auto real =
-        reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(dlsym(RTLD_NEXT, "write"));
+    static auto real = realCall<ssize_t (*)(int, const void*, size_t)>("write");
     while (gWritesHeld && fd > 2)
         usleep(1000);
     return real(fd, buf, n);

@@ -13,18 +13,15 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
-namespace {
+#include "support/interpose.h"
 
-template <typename F> F real(const char* name) {
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
+namespace {
 
 std::atomic<bool> gRaised{false};
 
@@ -64,7 +61,7 @@ void slowDisk(int fd) {
 using OpenFn = int (*)(const char*, int, ...);
 
 int openWith(OpenFn next, const char* path, int flags, va_list ap) {
-    mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(ap, int)) : 0;
+    const mode_t mode = openMode(flags, ap);
     if ((flags & O_ACCMODE) == O_RDONLY && isStateFile(path))
         raiseAt("state-read");
     return next(path, flags, mode);
@@ -75,7 +72,7 @@ int openWith(OpenFn next, const char* path, int flags, va_list ap) {
 extern "C" {
 
 sighandler_t signal(int sig, sighandler_t handler) {
-    static auto next = real<sighandler_t (*)(int, sighandler_t)>("signal");
+    static auto next = realCall<sighandler_t (*)(int, sighandler_t)>("signal");
     sighandler_t previous = next(sig, handler);
     if (sig == SIGINT && handler != SIG_DFL && handler != SIG_IGN) // after SIGTERM's
         raiseAt("allegro");
@@ -85,7 +82,7 @@ sighandler_t signal(int sig, sighandler_t handler) {
 int open(const char* path, int flags, ...) {
     va_list ap;
     va_start(ap, flags);
-    static auto next = real<OpenFn>("open");
+    static auto next = realCall<OpenFn>("open");
     int fd = openWith(next, path, flags, ap);
     va_end(ap);
     return fd;
@@ -94,20 +91,20 @@ int open(const char* path, int flags, ...) {
 int open64(const char* path, int flags, ...) {
     va_list ap;
     va_start(ap, flags);
-    static auto next = real<OpenFn>("open64");
+    static auto next = realCall<OpenFn>("open64");
     int fd = openWith(next, path, flags, ap);
     va_end(ap);
     return fd;
 }
 
 int set_gfx_mode(int card, int w, int h, int vw, int vh) {
-    static auto next = real<int (*)(int, int, int, int, int)>("set_gfx_mode");
+    static auto next = realCall<int (*)(int, int, int, int, int)>("set_gfx_mode");
     raiseAt("mode");
     return next(card, w, h, vw, vh);
 }
 
 ssize_t write(int fd, const void* bytes, size_t n) {
-    static auto next = real<ssize_t (*)(int, const void*, size_t)>("write");
+    static auto next = realCall<ssize_t (*)(int, const void*, size_t)>("write");
     slowDisk(fd);
     return next(fd, bytes, n);
 }
