@@ -1,5 +1,6 @@
-// Shared by the browser test and the measuring script: starts Debian's
-// Chromium headless through puppeteer-core, and reads the page's canvas.
+// Shared by the browser test and the measuring and picture scripts: starts
+// Debian's Chromium headless through puppeteer-core, and reads the page's
+// canvas.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -60,4 +61,28 @@ async function captureFrame(page, minCounter, timeoutMs = 10000) {
   return got;
 }
 
-module.exports = { launch, tempDir, captureFrame };
+// The frame of a measuring or picture script: serves the site, starts
+// Chromium on a profile of its own and runs body({ server, browser }); both
+// are closed and the profile removed however it ends, and a failure exits
+// with status 1.
+function runScript(site, serveOptions, body) {
+  const { serve } = require('./serve');
+  (async () => {
+    const profile = tempDir('vorhalt-script-profile-');
+    const server = await serve(site, serveOptions);
+    let browser = null;
+    try {
+      browser = await launch(profile);
+      await body({ server, browser });
+    } finally {
+      if (browser) await browser.close();
+      await server.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    }
+  })().catch((e) => {
+    console.error(e.stack || e);
+    process.exit(1);
+  });
+}
+
+module.exports = { launch, tempDir, captureFrame, runScript };

@@ -18,8 +18,7 @@
 //   NATIVE_TIMING  the native frame_timing (needs an X display)
 'use strict';
 const fs = require('fs');
-const { serve } = require('./serve');
-const { launch, tempDir } = require('./browser');
+const { tempDir, runScript } = require('./browser');
 
 const [siteDir, secondsArg, timingDir, nativeTiming] = process.argv.slice(2);
 const seconds = Number(secondsArg || 60);
@@ -113,11 +112,8 @@ async function presentFigures(browser, url, cpuCanvas) {
   return { at640, at1024 };
 }
 
-async function main() {
-  const profile = tempDir('vorhalt-measure-profile-');
+runScript(siteDir, { gzip: true }, async ({ server, browser }) => {
   const downloads = tempDir('vorhalt-measure-downloads-');
-  const browser = await launch(profile);
-  const server = await serve(siteDir, { gzip: true });
   try {
     const cdp = await browser.target().createCDPSession();
     await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
@@ -187,14 +183,6 @@ async function main() {
         `${f.at1024.ms.toFixed(3)} ms at ${f.at1024.width} wide (${f.at1024.frames} frames)`);
     }
   } finally {
-    await browser.close();
-    await server.close();
-    fs.rmSync(profile, { recursive: true, force: true });
     fs.rmSync(downloads, { recursive: true, force: true });
   }
-}
-
-main().catch((e) => {
-  console.error(e.stack || e);
-  process.exit(1);
 });

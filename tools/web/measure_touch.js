@@ -13,8 +13,7 @@
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
-const { serve } = require('./serve');
-const { launch, tempDir } = require('./browser');
+const { runScript } = require('./browser');
 const { Devices, createFingers, buttonNamed, pictureCentre } = require('./session');
 
 const [site, tapsArg] = process.argv.slice(2);
@@ -81,8 +80,8 @@ async function phonePage(browser, url) {
   return page;
 }
 
-(async () => {
-  // Sizes: every file of the site gzip-compressed at level 9.
+// Sizes: every file of the site gzip-compressed at level 9.
+function printSizes() {
   let total = 0, added = 0;
   const Added = /^(touch\.js|touch\.css|gamepad\.js|offline\.js|sw\.js|manifest\.webmanifest|icons\/.*)$/;
   const walk = (dir) => fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) =>
@@ -96,62 +95,55 @@ async function phonePage(browser, url) {
   }
   console.log(`page compressed: ${(total / 1024).toFixed(1)} KB of which touch, gamepad and offline files ` +
     `${(added / 1024).toFixed(1)} KB; / 400 KB = ${(total / 1024 / 400).toFixed(2)}`);
+}
 
-  const server = await serve(site);
-  const browser = await launch(tempDir('vorhalt-measure-touch-'));
-  try {
-    // Touch and keyboard latencies, one after the other in one run.
-    let page = await phonePage(browser, server.url);
-    const fingers = createFingers(await page.createCDPSession());
-    await fingers.tap(await pictureCentre(page));
-    await page.waitForFunction(() => window.vorhaltPage.frames > 2);
-    const space = await buttonNamed(page, 'Space');
-    const touch = await pressLatencies(page, async () => {
-      await fingers.down(1, space);
-      await sleep(5);
-      await fingers.up(1);
-    });
-    summary('touch on Space to the key array, from the event\'s time stamp', touch.stamped);
-    summary('touch on Space to the key array, from the page\'s handler', touch.handled);
-    const keyboard = await pressLatencies(page, async () => {
-      await page.keyboard.down('Space');
-      await sleep(5);
-      await page.keyboard.up('Space');
-    });
-    summary('key press of Space to the key array, from the event\'s time stamp', keyboard.stamped);
-    summary('key press of Space to the key array, from the page\'s handler', keyboard.handled);
-    const median = (ms) => percentile([...ms].sort((a, b) => a - b), 0.5);
-    console.log(`touch / keyboard, medians from the handler: ${(median(touch.handled) / median(keyboard.handled)).toFixed(2)}`);
-    await page.close();
+printSizes();
+runScript(site, {}, async ({ server, browser }) => {
+  // Touch and keyboard latencies, one after the other in one run.
+  let page = await phonePage(browser, server.url);
+  const fingers = createFingers(await page.createCDPSession());
+  await fingers.tap(await pictureCentre(page));
+  await page.waitForFunction(() => window.vorhaltPage.frames > 2);
+  const space = await buttonNamed(page, 'Space');
+  const touch = await pressLatencies(page, async () => {
+    await fingers.down(1, space);
+    await sleep(5);
+    await fingers.up(1);
+  });
+  summary('touch on Space to the key array, from the event\'s time stamp', touch.stamped);
+  summary('touch on Space to the key array, from the page\'s handler', touch.handled);
+  const keyboard = await pressLatencies(page, async () => {
+    await page.keyboard.down('Space');
+    await sleep(5);
+    await page.keyboard.up('Space');
+  });
+  summary('key press of Space to the key array, from the event\'s time stamp', keyboard.stamped);
+  summary('key press of Space to the key array, from the page\'s handler', keyboard.handled);
+  const median = (ms) => percentile([...ms].sort((a, b) => a - b), 0.5);
+  console.log(`touch / keyboard, medians from the handler: ${(median(touch.handled) / median(keyboard.handled)).toFixed(2)}`);
+  await page.close();
 
-    // Offline: once loaded, with the server gone, reloads from the cache.
-    page = await phonePage(browser, server.url);
-    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
-    await server.close();
-    const ready = [], first = [];
-    for (let i = 0; i < 10; i++) {
-      await page.reload();
-      await page.waitForFunction(() => window.vorhaltPage && window.vorhaltPage.state === 'ready',
-        { timeout: 20000, polling: 5 });
-      await createFingers(await page.createCDPSession()).tap(await pictureCentre(page));
-      await page.waitForFunction(() => window.vorhaltPage.frames > 0, { timeout: 10000, polling: 5 });
-      const t = await page.evaluate(() => [window.vorhaltPage.readyAt, window.vorhaltPage.firstFrameAt - window.vorhaltPage.startedAt]);
-      ready.push(t[0]);
-      first.push(t[1]);
-    }
-    const f = (ms) => {
-      const s = [...ms].sort((a, b) => a - b);
-      return `median ${percentile(s, 0.5).toFixed(0)} ms, max ${s[s.length - 1].toFixed(0)} ms`;
-    };
-    const sums = ready.map((r, i) => r + first[i]).sort((a, b) => a - b);
-    console.log(`offline, 10 reloads: load to start prompt ${f(ready)}; tap to first title frame ${f(first)}; ` +
-      `together (the player's wait less the tap) median ${percentile(sums, 0.5).toFixed(0)} ms, ` +
-      `max ${sums[sums.length - 1].toFixed(0)} ms; max / 500 ms = ${(sums[sums.length - 1] / 500).toFixed(2)}`);
-  } finally {
-    await browser.close();
-    await server.close();
+  // Offline: once loaded, with the server gone, reloads from the cache.
+  page = await phonePage(browser, server.url);
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 20000 });
+  await server.close();
+  const ready = [], first = [];
+  for (let i = 0; i < 10; i++) {
+    await page.reload();
+    await page.waitForFunction(() => window.vorhaltPage && window.vorhaltPage.state === 'ready',
+      { timeout: 20000, polling: 5 });
+    await createFingers(await page.createCDPSession()).tap(await pictureCentre(page));
+    await page.waitForFunction(() => window.vorhaltPage.frames > 0, { timeout: 10000, polling: 5 });
+    const t = await page.evaluate(() => [window.vorhaltPage.readyAt, window.vorhaltPage.firstFrameAt - window.vorhaltPage.startedAt]);
+    ready.push(t[0]);
+    first.push(t[1]);
   }
-})().catch((e) => {
-  console.error(e);
-  process.exit(1);
+  const f = (ms) => {
+    const s = [...ms].sort((a, b) => a - b);
+    return `median ${percentile(s, 0.5).toFixed(0)} ms, max ${s[s.length - 1].toFixed(0)} ms`;
+  };
+  const sums = ready.map((r, i) => r + first[i]).sort((a, b) => a - b);
+  console.log(`offline, 10 reloads: load to start prompt ${f(ready)}; tap to first title frame ${f(first)}; ` +
+    `together (the player's wait less the tap) median ${percentile(sums, 0.5).toFixed(0)} ms, ` +
+    `max ${sums[sums.length - 1].toFixed(0)} ms; max / 500 ms = ${(sums[sums.length - 1] / 500).toFixed(2)}`);
 });

@@ -4,8 +4,7 @@
 // Usage: node touch_pictures.js SITE_DIR OUT_DIR   (writes OUT_DIR/touch-*.png)
 'use strict';
 const path = require('path');
-const { serve } = require('./serve');
-const { launch, tempDir } = require('./browser');
+const { runScript } = require('./browser');
 const { Devices, createFingers, buttonNamed, pictureCentre } = require('./session');
 
 const [site, out] = process.argv.slice(2);
@@ -17,42 +16,32 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const files = { 'phone portrait': 'touch-phone-portrait.png', 'phone landscape': 'touch-phone-landscape.png',
   'tablet landscape': 'touch-tablet-landscape.png' };
 
-(async () => {
-  const server = await serve(site);
-  const browser = await launch(tempDir('vorhalt-pictures-'));
-  try {
-    for (const device of Devices) {
-      const context = await browser.createBrowserContext();
-      const page = await context.newPage();
-      await page.setViewport({ width: device.width, height: device.height, isMobile: true, hasTouch: true,
-        deviceScaleFactor: 1 });
-      await page.goto(server.url);
-      await page.waitForFunction(() => window.vorhaltPage && window.vorhaltPage.state === 'ready', { timeout: 20000 });
-      const fingers = createFingers(await page.createCDPSession());
-      await fingers.tap(await pictureCentre(page));
-      await sleep(500);
-      const space = await buttonNamed(page, 'Space');
-      await fingers.tap(space);
-      // Space held through the banner skips the target's sweep.
-      await fingers.down(1, space);
-      await sleep(2600);
-      await fingers.up(1);
-      await sleep(200);
-      await fingers.down(2, await buttonNamed(page, 'Left'));
-      await sleep(400);
-      await fingers.down(3, space);
-      await sleep(500);
-      await page.screenshot({ path: path.join(out, files[device.name]) });
-      await fingers.up(2);
-      await fingers.up(3);
-      await context.close();
-      console.log(path.join(out, files[device.name]));
-    }
-  } finally {
-    await browser.close();
-    await server.close();
+runScript(site, {}, async ({ server, browser }) => {
+  for (const device of Devices) {
+    const context = await browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.setViewport({ width: device.width, height: device.height, isMobile: true, hasTouch: true,
+      deviceScaleFactor: 1 });
+    await page.goto(server.url);
+    await page.waitForFunction(() => window.vorhaltPage && window.vorhaltPage.state === 'ready', { timeout: 20000 });
+    const fingers = createFingers(await page.createCDPSession());
+    await fingers.tap(await pictureCentre(page));
+    await sleep(500);
+    const space = await buttonNamed(page, 'Space');
+    await fingers.tap(space);
+    // Space held through the banner skips the target's sweep.
+    await fingers.down(1, space);
+    await sleep(2600);
+    await fingers.up(1);
+    await sleep(200);
+    await fingers.down(2, await buttonNamed(page, 'Left'));
+    await sleep(400);
+    await fingers.down(3, space);
+    await sleep(500);
+    await page.screenshot({ path: path.join(out, files[device.name]) });
+    await fingers.up(2);
+    await fingers.up(3);
+    await context.close();
+    console.log(path.join(out, files[device.name]));
   }
-})().catch((e) => {
-  console.error(e);
-  process.exit(1);
 });
