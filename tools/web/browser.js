@@ -6,6 +6,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
+const { serve } = require('./serve');
 
 const Chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 
@@ -66,10 +67,9 @@ async function captureFrame(page, minCounter, timeoutMs = 10000) {
 // are closed and the profile removed however it ends, and a failure exits
 // with status 1.
 function runScript(site, serveOptions, body) {
-  const { serve } = require('./serve');
   (async () => {
-    const profile = tempDir('vorhalt-script-profile-');
     const server = await serve(site, serveOptions);
+    const profile = tempDir('vorhalt-script-profile-');
     let browser = null;
     try {
       browser = await launch(profile);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The browser build's own tests: the page's logic under Node, then the built
-# zip unpacked, served on 127.0.0.1 and played end to end in headless
-# Chromium (the node:test files in tools/web/e2e/, sharing
-# tools/web/session.js), its frames compared with the native build's.
+# The browser build's own tests: the page's logic under Node (and the frame
+# of the measuring scripts), then the built zip unpacked, served on 127.0.0.1
+# and played end to end in headless Chromium (the node:test files in
+# tools/web/e2e/, sharing tools/web/session.js), its frames compared with the
+# native build's.
 # Installs Chromium, Node and the driver (puppeteer-core, with `npm ci`).
 # Usage: tools/web/e2e.sh ZIP [RUNS [TEST_FILE...]]   (RUNS end-to-end runs
 # in a row, default 1, of the given files of tools/web/e2e/ or all of them;
@@ -26,7 +27,7 @@ build=${VORHALT_BUILD_DIR:-$repo/build}
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target web_frames -j "$(nproc)" >/dev/null
 
-node --test "$here/host_test.js" "$here/controls_test.js"
+node --test "$here/host_test.js" "$here/controls_test.js" "$here/scripts_test.js"
 
 site=$(mktemp -d)
 trap 'rm -rf "$site"' EXIT
