@@ -245,10 +245,14 @@ export function run({ fail, browserShortcut }) {
   }
 
   let wasmBinary = null;
+  let started = false; // the game has run in this page
 
   async function load() {
     setProgress('Loading the game...', 0);
-    keepOffline(() => page.state === 'loading' || page.state === 'ready');
+    // Until the game starts, a new build taking over starts the page again,
+    // after a failed load too: the take-over itself can cut short a file the
+    // old worker was still serving.
+    keepOffline(() => !started);
     const [binary] = await Promise.all([
       fetchWithProgress('vorhalt.wasm', (got, total) => {
         const kb = Math.round(got / 1024);
@@ -291,6 +295,7 @@ export function run({ fail, browserShortcut }) {
     sound.start();
     overlay.hidden = true;
     page.state = 'running';
+    started = true;
     page.startedAt = performance.now();
     try {
       mod.callMain([]);

@@ -92,6 +92,18 @@ test('installable; offline the game starts with state.dat kept; a new build repl
     url: own.url,
     installable: true,
     before: (page) => page.evaluateOnNewDocument((marker) => {
+      // A load the test marks fails its vorhalt.js, once, as a fetch cut
+      // short by the worker being replaced does.
+      const append = Node.prototype.appendChild;
+      Node.prototype.appendChild = function (node) {
+        if (node.tagName === 'SCRIPT' && /vorhalt\.js$/.test(node.src) &&
+            sessionStorage.getItem('vorhalt-test-load') === 'fail') {
+          sessionStorage.setItem('vorhalt-test-load', 'failed');
+          setTimeout(() => node.onerror(new Event('error')), 0);
+          return node;
+        }
+        return append.call(this, node);
+      };
       // Which build each file the page fetched (the module, the sounds) is of.
       window.fetchedBuilds = [];
       const fetch0 = window.fetch;
@@ -130,11 +142,18 @@ test('installable; offline the game starts with state.dat kept; a new build repl
       assert.deepStrictEqual(await s.storedState(page), state);
     });
 
-    await tt.test('a new build at the same address: each load of one build only, then the new one', async () => {
+    await tt.test('a new build at the same address: each load of one build only, then the new one, ' +
+      'even where the old one\'s load failed', async () => {
       replaceSite(root, second);
       own = await serve(root, { port });
       const loads = [];
       for (let i = 0; i < 4 && (loads.length === 0 || loads[loads.length - 1].page === 'a'); i++) {
+        // The load that finds the new build waiting fails: the page must
+        // still start again from the new build.
+        await page.evaluate(async () => {
+          const r = await navigator.serviceWorker.getRegistration();
+          if (r && r.waiting) sessionStorage.setItem('vorhalt-test-load', 'fail');
+        });
         await page.reload();
         const load = await settledLoad(page);
         loads.push(load);
@@ -151,6 +170,8 @@ test('installable; offline the game starts with state.dat kept; a new build repl
         }
       }
       assert.strictEqual(loads[loads.length - 1].page, 'b', `builds of the loads: ${loads.map((l) => l.page)}`);
+      assert.strictEqual(await page.evaluate(() => sessionStorage.getItem('vorhalt-test-load')), 'failed',
+        'no load of the old build failed');
       const cached = await page.evaluate(async () => {
         const out = {};
         for (const name of (await caches.keys()).filter((n) => n.startsWith('vorhalt-'))) {
